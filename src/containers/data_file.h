@@ -1,0 +1,36 @@
+// Data files (".DAT") and their index tables (".IDX"): 32-byte records, no
+// header, no count; a remainder of fewer than 32 bytes is ignored.
+//
+// idx_entry:
+//   0   name         21 bytes: the base name, up to the first space
+//   21  ext          3 bytes: the extension without its full stop, up to
+//                    the first space
+//   24  offset       signed 32-bit little-endian, in the data file
+//   28  stored_size  signed 32-bit little-endian
+// A zero byte ends a text field as a space does; a field without either is
+// taken whole. The texts keep their bytes and their case.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/block.h"
+
+namespace varnex {
+
+inline constexpr int32_t kIdxEntrySize = 32;
+
+// The whole index table while a data file is converted.
+extern const uint8_t* g_index_table;
+
+// Base name and extension text (a full stop and 1 to 3 bytes, or empty) of
+// record index of g_index_table.
+void index_entry_name(std::string& name, std::string& extension, int32_t index);
+
+// Loads and converts the entry of record index from the data file at path.
+// An entry with the extension ".SGN" (any case) whose data is a valid kind N
+// frame-record list is built into a KT2 sprite set. On success sets block and
+// size and returns 0 stored data, 1 SG image or 2 KT2 sprite set; -1 on a
+// failure, reported once.
+int load_data_entry(const std::string& path, int32_t index, Block& block, int32_t& size);
+
+}  // namespace varnex

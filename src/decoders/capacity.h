@@ -1,0 +1,21 @@
+// The decoders' output block: sized once from the free-heap figure less a
+// reserve that stays free while it is held.
+#pragma once
+#include <cstdint>
+
+#include "platform/block.h"
+#include "platform/heap.h"
+
+namespace varnex {
+
+inline constexpr int32_t kDecoderReserve = 30000;
+
+// A block of the free-heap figure less the reserve; its capacity is 0 (and
+// the block empty) when that is 0 or less or the heap refuses it.
+inline Block allocate_output_block() {
+    const int32_t want = static_cast<int32_t>(free_heap_figure()) - kDecoderReserve;
+    if (want <= 0) return Block{};
+    return Block::allocate(want);
+}
+
+}  // namespace varnex

@@ -1,0 +1,198 @@
+#include "decoders/sprite_set.h"
+
+#include <cstring>
+
+#include "decoders/capacity.h"
+#include "decoders/probes.h"
+#include "front/messages.h"
+#include "front/report_error.h"
+#include "platform/byte_order.h"
+
+namespace varnex {
+
+const uint8_t* g_palette = nullptr;
+
+namespace {
+
+bool skip(FILE* stream, long count) { return std::fseek(stream, count, SEEK_CUR) == 0; }
+
+// Position of number in the list, appending it when it is absent.
+int32_t palette_position(uint16_t* list, int32_t& count, uint16_t number) {
+    for (int32_t k = 0; k < count; ++k)
+        if (list[k] == number) return k;
+    list[count] = number;
+    return count++;
+}
+
+// Expands the plane stream after the header part; t is the running size.
+// Returns false after reporting a failure.
+bool expand_planes(FILE* stream, uint8_t* dst, int32_t capacity, int32_t& t) {
+    for (;;) {
+        const int f0 = getc_unlocked(stream);
+        if (f0 == EOF) goto read_failure;
+        {
+            const int f1 = getc_unlocked(stream);
+            if (f1 == EOF) goto read_failure;
+            const unsigned flags = (static_cast<unsigned>(f0) << 8) | static_cast<unsigned>(f1);
+
+            for (int bit = 15; bit >= 0; --bit) {
+                if (((flags >> bit) & 1u) == 0) {
+                    if (4 > capacity - t) goto capacity_failure;
+                    if (std::fread(dst + t, 1, 4, stream) != 4) goto read_failure;
+                    t += 4;
+                    continue;
+                }
+
+                const int w0 = getc_unlocked(stream);
+                if (w0 == EOF) goto read_failure;
+                const int w1 = getc_unlocked(stream);
+                if (w1 == EOF) goto read_failure;
+                const unsigned w = (static_cast<unsigned>(w0) << 8) | static_cast<unsigned>(w1);
+                int32_t count = static_cast<int32_t>(w & 7u);
+                if (count == 0) {
+                    const int c0 = getc_unlocked(stream);
+                    if (c0 == EOF) goto read_failure;
+                    const int c1 = getc_unlocked(stream);
+                    if (c1 == EOF) goto read_failure;
+                    count = (c0 << 8) | c1;
+                    if (count == 0) return true;
+                }
+                // The count is taken in full: up to 4 * 65535 bytes.
+                const int32_t length = 4 * count;
+                const int32_t distance = 4 * (8192 - static_cast<int32_t>(w >> 3));
+                if (length > capacity - t) goto capacity_failure;
+                if (distance > t) goto read_failure;  // before the start of the block
+
+                uint8_t* to = dst + t;
+                const uint8_t* from = to - distance;
+                if (distance >= length) {
+                    std::memcpy(to, from, static_cast<size_t>(length));
+                } else {
+                    for (int32_t k = 0; k < length; ++k) to[k] = from[k];
+                }
+                t += length;
+            }
+        }
+    }
+
+read_failure:
+    report_error(msg::data_read_failed.sjis);
+    return false;
+capacity_failure:
+    report_error(msg::expand_capacity.sjis);
+    return false;
+}
+
+}  // namespace
+
+Block build_sprite_set(FILE* stream, uint8_t kind, int32_t stored_size, int32_t& out_size) {
+    const long start = std::ftell(stream);
+    if (start < 0) {
+        report_error(msg::tell_failed.sjis);
+        out_size = -1;
+        return Block{};
+    }
+    out_size = -1;
+
+    const bool with_prefix = kind == kKindN;
+    const int32_t record_size = with_prefix ? 6 : 4;
+
+    // First pass: count the records up to the end mark.
+    int32_t records = 0;
+    for (;;) {
+        ++records;
+        if (!skip(stream, with_prefix ? 4 : 2)) {
+            report_error(msg::seek_failed.sjis);
+            return Block{};
+        }
+        const int end_mark = getc_unlocked(stream);
+        if (end_mark == EOF) {
+            report_error(msg::data_read_failed.sjis);
+            return Block{};
+        }
+        if (!skip(stream, 1)) {
+            report_error(msg::seek_failed.sjis);
+            return Block{};
+        }
+        if (end_mark == 255) break;
+        if (records >= kMaxSpriteRecords) {
+            report_error(msg::expand_capacity.sjis);
+            return Block{};
+        }
+    }
+
+    Block list_block = Block::allocate(2 * records);
+    if (!list_block) {
+        report_error(msg::alloc_failed.sjis);
+        return Block{};
+    }
+    auto* list = reinterpret_cast<uint16_t*>(list_block.data());
+    int32_t palettes = 0;
+
+    // Second pass: the palette numbers in the order of first use.
+    if (std::fseek(stream, start, SEEK_SET) != 0) {
+        report_error(msg::seek_failed.sjis);
+        return Block{};
+    }
+    for (int32_t r = 0; r < records; ++r) {
+        if (!skip(stream, with_prefix ? 5 : 3)) {
+            report_error(msg::seek_failed.sjis);
+            return Block{};
+        }
+        const int number = getc_unlocked(stream);
+        if (number == EOF) {
+            report_error(msg::data_read_failed.sjis);
+            return Block{};
+        }
+        palette_position(list, palettes, static_cast<uint16_t>(number));
+    }
+    if (std::fseek(stream, start, SEEK_SET) != 0) {
+        report_error(msg::seek_failed.sjis);
+        return Block{};
+    }
+
+    int32_t t = 8 + kPaletteSize * palettes + record_size * records;
+    Block out = allocate_output_block();
+    const int32_t capacity = out.capacity();
+    if (t > capacity) {
+        report_error(msg::expand_capacity.sjis);
+        return Block{};
+    }
+    uint8_t* const dst = out.data();
+
+    dst[0] = 'K';
+    dst[1] = 'T';
+    dst[2] = '2';
+    dst[3] = kind;
+    write_le16(dst + 4, static_cast<uint32_t>(records));
+    write_le16(dst + 6, static_cast<uint32_t>(palettes));
+    uint8_t* p = dst + 8;
+    for (int32_t k = 0; k < palettes; ++k, p += kPaletteSize) {
+        if (g_palette != nullptr)
+            std::memcpy(p, g_palette + 2 + kPaletteSize * list[k], kPaletteSize);
+        else
+            std::memset(p, 0, kPaletteSize);
+    }
+
+    // Third pass: the records, renumbered into the palette list.
+    for (int32_t r = 0; r < records; ++r, p += record_size) {
+        if (std::fread(p, 1, static_cast<size_t>(record_size), stream) != static_cast<size_t>(record_size)) {
+            report_error(msg::data_read_failed.sjis);
+            return Block{};
+        }
+        uint8_t& number = p[record_size - 1];
+        number = static_cast<uint8_t>(palette_position(list, palettes, number));
+    }
+    list_block.reset();
+
+    if (!expand_planes(stream, dst, capacity, t)) return Block{};
+
+    if (t > stored_size) {
+        out_size = t;
+        return out;
+    }
+    out_size = 0;
+    return Block{};
+}
+
+}  // namespace varnex

@@ -1,0 +1,44 @@
+#include "front/path_rule.h"
+
+#include "platform/sjis.h"
+
+namespace varnex {
+
+PathParts split_path(std::string_view path) {
+    while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
+
+    PathParts parts;
+    if (path.size() >= 2 && path[1] == ':') {
+        parts.drive = std::string(path.substr(0, 2));
+        path.remove_prefix(2);
+    }
+
+    // Last separator and last full stop after it, found on character starts.
+    size_t component = 0;
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < path.size();) {
+        const size_t len = sjis_char_length(path, i);
+        if (is_separator_char(path, i, len)) {
+            component = i + 1;
+            dot = std::string_view::npos;
+        } else if (len == 1 && path[i] == '.') {
+            dot = i;
+        }
+        i += len;
+    }
+
+    parts.directory = std::string(path.substr(0, component));
+    const size_t base_end = dot == std::string_view::npos ? path.size() : dot;
+    parts.base = std::string(path.substr(component, base_end - component).substr(0, 8));
+    if (dot != std::string_view::npos) parts.extension = std::string(path.substr(dot, 4));
+    return parts;
+}
+
+std::string upper_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+}
+
+}  // namespace varnex

@@ -1,0 +1,25 @@
+// How drive, directory, base name and extension are taken from a path, and
+// how a text is upper-cased. The rule is the DOS one, aware of Shift-JIS
+// double-byte characters, on paths of any length.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace varnex {
+
+struct PathParts {
+    std::string drive;      // the first two characters when the second is a colon, else empty
+    std::string directory;  // up to and including the last separator
+    std::string base;       // the last component before its extension, at most 8 bytes
+    std::string extension;  // from the last full stop on, at most 4 bytes; empty without one
+};
+
+// Spaces at the start are skipped. Backslash and slash separate, except a
+// backslash that is the second byte of a double-byte character.
+PathParts split_path(std::string_view path);
+
+// Bytes a to z become A to Z; every other byte stays (no account is taken of
+// double-byte characters).
+std::string upper_ascii(std::string_view text);
+
+}  // namespace varnex

@@ -1,0 +1,23 @@
+// Fixed-width reads and writes with their byte order in the name. The formats
+// mix orders: archive records are big-endian, index records and KT2 counts
+// little-endian, plane-stream words big-endian.
+#pragma once
+#include <cstdint>
+
+namespace varnex {
+
+inline uint32_t read_be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+inline uint32_t read_le16(const uint8_t* p) { return (uint32_t{p[1]} << 8) | p[0]; }
+inline int32_t read_be24(const uint8_t* p) {
+    return static_cast<int32_t>((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+}
+inline int32_t read_le32(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+                                (uint32_t{p[3]} << 24));
+}
+inline void write_le16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace varnex

@@ -1,0 +1,42 @@
+// A fresh directory per test, removed afterwards, and a runner for the real
+// varnex binary.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace varnex::test {
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Names of the regular files and directories below the scratch
+    // directory, relative to it, sorted ("out/ASTAF000.SGD").
+    std::vector<std::string> tree() const;
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the varnex binary with args in directory cwd, standard input from
+// stdin_bytes (closed at its end), and collects both output streams.
+RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& stdin_bytes = "");
+
+// Path of the varnex binary under test.
+std::string varnex_binary();
+
+// The Shift-JIS bytes of a UTF-8 text (for comparing program output).
+std::string sjis(const std::string& utf8);
+
+}  // namespace varnex::test
