@@ -16,12 +16,11 @@ namespace {
 
 bool skip(FILE* stream, long count) { return std::fseek(stream, count, SEEK_CUR) == 0; }
 
-// Position of number in the list, appending it when it is absent.
-int32_t palette_position(uint16_t* list, int32_t& count, uint16_t number) {
+// Position of number in the list, or -1 when it is absent.
+int32_t find_palette(const uint16_t* list, int32_t count, uint16_t number) {
     for (int32_t k = 0; k < count; ++k)
         if (list[k] == number) return k;
-    list[count] = number;
-    return count++;
+    return -1;
 }
 
 // Expands the plane stream after the header part; t is the running size.
@@ -144,7 +143,8 @@ Block build_sprite_set(FILE* stream, uint8_t kind, int32_t stored_size, int32_t&
             report_error(msg::data_read_failed.sjis);
             return Block{};
         }
-        palette_position(list, palettes, static_cast<uint16_t>(number));
+        if (find_palette(list, palettes, static_cast<uint16_t>(number)) < 0)
+            list[palettes++] = static_cast<uint16_t>(number);
     }
     if (std::fseek(stream, start, SEEK_SET) != 0) {
         report_error(msg::seek_failed.sjis);
@@ -181,7 +181,14 @@ Block build_sprite_set(FILE* stream, uint8_t kind, int32_t stored_size, int32_t&
             return Block{};
         }
         uint8_t& number = p[record_size - 1];
-        number = static_cast<uint8_t>(palette_position(list, palettes, number));
+        // The list holds every number the second pass read; a record that
+        // names another has changed under us and is no data to trust.
+        const int32_t position = find_palette(list, palettes, number);
+        if (position < 0) {
+            report_error(msg::data_read_failed.sjis);
+            return Block{};
+        }
+        number = static_cast<uint8_t>(position);
     }
     list_block.reset();
 

@@ -43,8 +43,9 @@ inline constexpr int32_t kMaxSpriteRecords = 65535;
 //   declined  an empty block; out_size = 0
 //   failed    an empty block; out_size = -1; one message reported:
 //             "ファイル位置の獲得に失敗しました", "ファイルの位置付けに失敗しました",
-//             "データファイルの読み込みに失敗しました" (the stream ends early, or a
-//             reference reaches before the start of the block),
+//             "データファイルの読み込みに失敗しました" (the stream ends early, a
+//             reference reaches before the start of the block, or a record's
+//             palette differs between the passes over the list),
 //             "メモリの割り当てに失敗しました" (palette list), or
 //             "展開バッファを確保出来ませんでした" (the set outgrows the block, or
 //             the list has more than 65535 records)

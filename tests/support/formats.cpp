@@ -273,8 +273,10 @@ Bytes plain_data(size_t size, uint8_t seed) {
         x = x * 1103515245u + 12345u;
         out[i] = static_cast<uint8_t>(x >> 16);
     }
-    // Not "S" (no SG header) and a width of 0 (never a frame-record list).
+    // Not "S" (no SG header) and a first record of width 0, at byte 0 for
+    // 4-byte records and at byte 2 behind the kind N prefix (never a list).
     if (size > 0) out[0] = 0;
+    if (size > 2) out[2] = 0;
     return out;
 }
 
@@ -393,6 +395,16 @@ Bytes read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) throw std::runtime_error("cannot open " + path);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+Stream stream_of(const Bytes& data) {
+    Stream s(std::tmpfile(), [](FILE* f) { return std::fclose(f); });
+    if (!s) throw std::runtime_error("cannot create a temporary file");
+    if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), s.get()) != data.size()) ||
+        std::fflush(s.get()) != 0)
+        throw std::runtime_error("cannot write a temporary file");
+    std::rewind(s.get());
+    return s;
 }
 
 }  // namespace varnex::test

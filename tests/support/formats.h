@@ -4,6 +4,8 @@
 // fault with a few bytes.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,7 +79,8 @@ struct Frame {
 Bytes frame_list(uint8_t kind, const std::vector<Frame>& frames);
 
 // The KT2 sprite set that the program builds from these frames, their plane
-// data and the palette block (null: zero bytes as palettes).
+// data and the palette block (null: zero bytes as palettes). Only the last
+// frame may carry the end mark 255: the program's list stops at the first.
 Bytes expected_kt2(uint8_t kind, const std::vector<Frame>& frames, const Bytes* palette_block,
                    const Bytes& plane_data);
 
@@ -152,5 +155,10 @@ private:
 
 void write_file(const std::string& path, const Bytes& data);
 Bytes read_file(const std::string& path);
+
+// An anonymous temporary file holding data, open for reading at its first
+// byte; closed (and gone) when the handle goes.
+using Stream = std::unique_ptr<FILE, int (*)(FILE*)>;
+Stream stream_of(const Bytes& data);
 
 }  // namespace varnex::test
