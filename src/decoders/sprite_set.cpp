@@ -1,9 +1,11 @@
 #include "decoders/sprite_set.h"
 
+#include <bit>
 #include <cstring>
 
 #include "decoders/capacity.h"
 #include "decoders/probes.h"
+#include "decoders/stream_reader.h"
 #include "front/messages.h"
 #include "front/report_error.h"
 #include "platform/byte_order.h"
@@ -23,62 +25,116 @@ int32_t find_palette(const uint16_t* list, int32_t count, uint16_t number) {
     return -1;
 }
 
+// Most input one group can take: a flag word and 16 long references.
+constexpr size_t kMaxPlaneGroup = 2 + 16 * 4;
+constexpr size_t kFastPlaneInput = kMaxPlaneGroup + 16;
+
+enum class PlaneStep { more, end, read_failure, capacity_failure };
+
+// One reference, its word and count already taken. The count is taken in
+// full: up to 4 * 65535 bytes.
+inline PlaneStep plane_reference(unsigned w, int32_t count, uint8_t* dst, int32_t capacity, int32_t& t) {
+    const int32_t length = 4 * count;
+    const int32_t distance = 4 * (8192 - static_cast<int32_t>(w >> 3));
+    if (length > capacity - t) return PlaneStep::capacity_failure;
+    if (distance > t) return PlaneStep::read_failure;  // before the start of the block
+    copy_back(dst + t, static_cast<size_t>(distance), static_cast<size_t>(length), static_cast<size_t>(capacity - t));
+    t += length;
+    return PlaneStep::more;
+}
+
+// A group whose whole input is in memory: no end-of-input checks.
+PlaneStep fast_plane_group(const uint8_t*& p, uint8_t* dst, int32_t capacity, int32_t& t) {
+    unsigned flags = (static_cast<unsigned>(p[0]) << 8) | static_cast<unsigned>(p[1]);
+    p += 2;
+    for (int left = 16; left > 0;) {
+        if ((flags & 0x8000u) == 0) {
+            // A run of clear bits is a run of 4-byte literals. A literal that
+            // does not fit fails the whole build, so one test covers the run.
+            int run = flags == 0 ? left : std::countl_zero(static_cast<uint16_t>(flags));
+            if (run > left) run = left;
+            const int32_t bytes = 4 * run;
+            if (bytes > capacity - t) return PlaneStep::capacity_failure;
+            copy_literals(dst + t, p, static_cast<size_t>(bytes), static_cast<size_t>(capacity - t));
+            t += bytes;
+            p += bytes;
+            left -= run;
+            flags = (flags << run) & 0xFFFFu;
+            continue;
+        }
+        const unsigned w = (static_cast<unsigned>(p[0]) << 8) | static_cast<unsigned>(p[1]);
+        p += 2;
+        int32_t count = static_cast<int32_t>(w & 7u);
+        if (count == 0) {
+            count = (static_cast<int32_t>(p[0]) << 8) | p[1];
+            p += 2;
+            if (count == 0) return PlaneStep::end;
+        }
+        const PlaneStep s = plane_reference(w, count, dst, capacity, t);
+        if (s != PlaneStep::more) return s;
+        --left;
+        flags = (flags << 1) & 0xFFFFu;
+    }
+    return PlaneStep::more;
+}
+
+// A group near the end of the input, with every check.
+PlaneStep slow_plane_group(StreamReader& in, uint8_t* dst, int32_t capacity, int32_t& t) {
+    const int f0 = in.get();
+    if (f0 == EOF) return PlaneStep::read_failure;
+    const int f1 = in.get();
+    if (f1 == EOF) return PlaneStep::read_failure;
+    const unsigned flags = (static_cast<unsigned>(f0) << 8) | static_cast<unsigned>(f1);
+    for (int bit = 15; bit >= 0; --bit) {
+        if (((flags >> bit) & 1u) == 0) {
+            if (4 > capacity - t) return PlaneStep::capacity_failure;
+            for (int k = 0; k < 4; ++k) {
+                const int b = in.get();
+                if (b == EOF) return PlaneStep::read_failure;
+                dst[t + k] = static_cast<uint8_t>(b);
+            }
+            t += 4;
+            continue;
+        }
+        const int w0 = in.get();
+        if (w0 == EOF) return PlaneStep::read_failure;
+        const int w1 = in.get();
+        if (w1 == EOF) return PlaneStep::read_failure;
+        const unsigned w = (static_cast<unsigned>(w0) << 8) | static_cast<unsigned>(w1);
+        int32_t count = static_cast<int32_t>(w & 7u);
+        if (count == 0) {
+            const int c0 = in.get();
+            if (c0 == EOF) return PlaneStep::read_failure;
+            const int c1 = in.get();
+            if (c1 == EOF) return PlaneStep::read_failure;
+            count = (c0 << 8) | c1;
+            if (count == 0) return PlaneStep::end;
+        }
+        const PlaneStep s = plane_reference(w, count, dst, capacity, t);
+        if (s != PlaneStep::more) return s;
+    }
+    return PlaneStep::more;
+}
+
 // Expands the plane stream after the header part; t is the running size.
 // Returns false after reporting a failure.
 bool expand_planes(FILE* stream, uint8_t* dst, int32_t capacity, int32_t& t) {
-    for (;;) {
-        const int f0 = getc_unlocked(stream);
-        if (f0 == EOF) goto read_failure;
-        {
-            const int f1 = getc_unlocked(stream);
-            if (f1 == EOF) goto read_failure;
-            const unsigned flags = (static_cast<unsigned>(f0) << 8) | static_cast<unsigned>(f1);
-
-            for (int bit = 15; bit >= 0; --bit) {
-                if (((flags >> bit) & 1u) == 0) {
-                    if (4 > capacity - t) goto capacity_failure;
-                    if (std::fread(dst + t, 1, 4, stream) != 4) goto read_failure;
-                    t += 4;
-                    continue;
-                }
-
-                const int w0 = getc_unlocked(stream);
-                if (w0 == EOF) goto read_failure;
-                const int w1 = getc_unlocked(stream);
-                if (w1 == EOF) goto read_failure;
-                const unsigned w = (static_cast<unsigned>(w0) << 8) | static_cast<unsigned>(w1);
-                int32_t count = static_cast<int32_t>(w & 7u);
-                if (count == 0) {
-                    const int c0 = getc_unlocked(stream);
-                    if (c0 == EOF) goto read_failure;
-                    const int c1 = getc_unlocked(stream);
-                    if (c1 == EOF) goto read_failure;
-                    count = (c0 << 8) | c1;
-                    if (count == 0) return true;
-                }
-                // The count is taken in full: up to 4 * 65535 bytes.
-                const int32_t length = 4 * count;
-                const int32_t distance = 4 * (8192 - static_cast<int32_t>(w >> 3));
-                if (length > capacity - t) goto capacity_failure;
-                if (distance > t) goto read_failure;  // before the start of the block
-
-                uint8_t* to = dst + t;
-                const uint8_t* from = to - distance;
-                if (distance >= length) {
-                    std::memcpy(to, from, static_cast<size_t>(length));
-                } else {
-                    for (int32_t k = 0; k < length; ++k) to[k] = from[k];
-                }
-                t += length;
-            }
+    StreamReader in(stream);
+    PlaneStep step = PlaneStep::more;
+    while (step == PlaneStep::more) {
+        if (in.fill(kFastPlaneInput) >= kFastPlaneInput) {
+            const uint8_t* p = in.cur();
+            step = fast_plane_group(p, dst, capacity, t);
+            in.advance(static_cast<size_t>(p - in.cur()));
+        } else {
+            step = slow_plane_group(in, dst, capacity, t);
         }
     }
-
-read_failure:
-    report_error(msg::data_read_failed.sjis);
-    return false;
-capacity_failure:
-    report_error(msg::expand_capacity.sjis);
+    if (step == PlaneStep::end) {
+        in.give_back();
+        return true;
+    }
+    report_error(step == PlaneStep::capacity_failure ? msg::expand_capacity.sjis : msg::data_read_failed.sjis);
     return false;
 }
 

@@ -1,0 +1,83 @@
+// The decode loops alone, in MB/s of output: the program's type F expander
+// against the byte-at-a-time baseline, and the plane-stream expansion of the
+// sprite-set builder.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "bench_data.h"
+#include "decoders/sprite_set.h"
+#include "decoders/type_f.h"
+#include "reference_decoder.h"
+
+using namespace varnex;
+using varnex::test::operator+;
+
+namespace {
+
+constexpr size_t kExpanded = 24u << 20;
+
+const test::Bytes& type_f_stream() {
+    static const test::Bytes stream = test::encode_type_f(bench::mixed_content(kExpanded));
+    return stream;
+}
+
+const test::Bytes& plane_entry() {
+    static const test::Bytes entry =
+        test::frame_list('E', bench::sample_frames()) + test::encode_plane(bench::plane_content(kExpanded));
+    return entry;
+}
+
+FILE* open_bytes(const test::Bytes& bytes) {
+    return fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb");
+}
+
+void type_f_expander(benchmark::State& state) {
+    const test::Bytes& stream = type_f_stream();
+    for (auto _ : state) {
+        FILE* f = open_bytes(stream);
+        int32_t size = 0;
+        Block out = expand_type_f(f, 1, size);
+        benchmark::DoNotOptimize(out.data());
+        std::fclose(f);
+        if (size != static_cast<int32_t>(kExpanded)) state.SkipWithError("expansion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kExpanded));
+}
+
+void type_f_byte_at_a_time(benchmark::State& state) {
+    const test::Bytes& stream = type_f_stream();
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        FILE* f = open_bytes(stream);
+        const int64_t n = bench::reference_expand_type_f(f, out, kExpanded + 1);
+        benchmark::DoNotOptimize(out.data());
+        std::fclose(f);
+        if (n != static_cast<int64_t>(kExpanded)) state.SkipWithError("expansion failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kExpanded));
+}
+
+void plane_stream(benchmark::State& state) {
+    const test::Bytes& entry = plane_entry();
+    const test::Bytes palette = test::palette_block();
+    g_palette = palette.data();
+    for (auto _ : state) {
+        FILE* f = open_bytes(entry);
+        int32_t size = 0;
+        Block out = build_sprite_set(f, 'E', 1, size);
+        benchmark::DoNotOptimize(out.data());
+        std::fclose(f);
+        if (size <= static_cast<int32_t>(kExpanded)) state.SkipWithError("build failed");
+    }
+    g_palette = nullptr;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kExpanded));
+}
+
+BENCHMARK(type_f_expander)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(type_f_byte_at_a_time)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(plane_stream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table of ratios measured side by side in
+# this run. Absolute times are context only; the machines are noisy.
+#   bench/run.sh [runs-per-command] [expanded-MiB]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+mib=${2:-24}
+
+scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lz4 gzip
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target varnex varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure >/dev/null
+
+samples=$build/samples-$mib
+if [ ! -f "$samples/done" ]; then
+  rm -rf "$samples"
+  "$build/bench/varnex_bench_samples" "$samples" "$mib"
+  lz4 -q -f "$samples/typef/raw.bin" "$samples/typef/raw.lz4"
+  gzip -c "$samples/typef/raw.bin" > "$samples/typef/raw.gz"
+  lz4 -q -f "$samples/plane/raw.bin" "$samples/plane/raw.lz4"
+  gzip -c "$samples/plane/raw.bin" > "$samples/plane/raw.gz"
+  touch "$samples/done"
+fi
+
+varnex=$PWD/$build/varnex
+measure=$PWD/$build/bench/varnex_bench_measure
+copy=$PWD/$build/bench/varnex_bench_copy
+out=$PWD/$build/out
+cd "$samples"
+
+# m NAME COMMAND...: best time and peak RSS of COMMAND with a fresh $out.
+declare -A T R
+m() {
+  local name=$1; shift
+  read -r T[$name] R[$name] < <("$measure" "$runs" "$out" -- "$@")
+}
+
+m arc_varnex   "$varnex" stored/CG.AGK stored/BIG.BGK "$out"
+m arc_cp       cp -R stored/arc/. "$out"
+m arc_copy     "$copy" archive stored/BIG.BGK "$out"
+m dat_varnex   "$varnex" stored/MAIN.DAT "$out"
+m dat_cp       cp -R stored/dat/. "$out"
+m dat_copy     "$copy" data stored/MAIN.DAT stored/MAIN.IDX "$out"
+m tf_varnex    "$varnex" typef/CG.AGK typef/TF.BGK "$out"
+m tf_lz4       lz4 -q -d -f typef/raw.lz4 "$out/raw.bin"
+m tf_gzip      sh -c "gzip -dc typef/raw.gz > '$out/raw.bin'"
+m pl_varnex    "$varnex" plane/CG.AGK plane/PL.BGK "$out"
+m pl_lz4       lz4 -q -d -f plane/raw.lz4 "$out/raw.bin"
+m pl_gzip      sh -c "gzip -dc plane/raw.gz > '$out/raw.bin'"
+m tiny_arc     "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
+m tiny_dat     "$varnex" tiny/TINY.DAT "$out"
+m empty_run    "$varnex" tiny/CG.AGK tiny/CG.AGK "$out"
+
+loops=$("$OLDPWD/$build/bench/varnex_bench_decode" --benchmark_format=csv 2>/dev/null | awk -F, '
+  /^"?type_f_expander/ {f=$6} /^"?type_f_byte_at_a_time/ {r=$6} /^"?plane_stream/ {p=$6}
+  END {printf "%.0f %.0f %.0f", f/1e6, r/1e6, p/1e6}')
+read -r loop_f loop_ref loop_plane <<< "$loops"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+mbps() { awk -v bytes="$1" -v t="$2" 'BEGIN {printf "%.0f", bytes / t / 1e6}'; }
+us_per() { awk -v t="$1" -v e="$2" -v n="$3" 'BEGIN {printf "%.1f", (t - e) / n * 1e6}'; }
+kib() { echo "$(( $1 / 1024 ))"; }
+
+arc_bytes=$(stat -c %s stored/BIG.BGK)
+tf_bytes=$(stat -c %s typef/raw.bin)
+pl_bytes=$(stat -c %s plane/raw.bin)
+
+printf '\n%-44s %10s %10s %8s  %s\n' "measure" "varnex" "other" "ratio" "goal"
+row() { printf '%-44s %10s %10s %8s  %s\n' "$@"; }
+row "stored archive 16 MiB/256: vs cp (s)" "${T[arc_varnex]}" "${T[arc_cp]}" "$(ratio "${T[arc_cp]}" "${T[arc_varnex]}")" ">= 0.75x cp"
+row "stored archive: vs 32 KiB reader/writer (s)" "${T[arc_varnex]}" "${T[arc_copy]}" "$(ratio "${T[arc_copy]}" "${T[arc_varnex]}")" ""
+row "stored data file 2000 entries: vs cp (s)" "${T[dat_varnex]}" "${T[dat_cp]}" "$(ratio "${T[dat_cp]}" "${T[dat_varnex]}")" ">= 0.75x cp"
+row "stored data file: vs 32 KiB reader/writer (s)" "${T[dat_varnex]}" "${T[dat_copy]}" "$(ratio "${T[dat_copy]}" "${T[dat_varnex]}")" ""
+row "type F end to end: vs lz4 -d (s)" "${T[tf_varnex]}" "${T[tf_lz4]}" "$(ratio "${T[tf_lz4]}" "${T[tf_varnex]}")" ">= 0.8x lz4 -d"
+row "type F end to end: vs gzip -d (s)" "${T[tf_varnex]}" "${T[tf_gzip]}" "$(ratio "${T[tf_gzip]}" "${T[tf_varnex]}")" ""
+row "type F decode loop: vs byte-at-a-time (MB/s)" "$loop_f" "$loop_ref" "$(ratio "$loop_f" "$loop_ref")" ">= 2x"
+row "plane end to end: vs lz4 -d (s)" "${T[pl_varnex]}" "${T[pl_lz4]}" "$(ratio "${T[pl_lz4]}" "${T[pl_varnex]}")" ""
+row "plane end to end: vs gzip -d (s)" "${T[pl_varnex]}" "${T[pl_gzip]}" "$(ratio "${T[pl_gzip]}" "${T[pl_varnex]}")" ""
+row "plane decode loop: vs type F loop (MB/s)" "$loop_plane" "$loop_f" "$(ratio "$loop_plane" "$loop_f")" ">= 1.5x"
+row "per entry, archive 256 tiny (us)" "$(us_per "${T[tiny_arc]}" "${T[empty_run]}" 256)" "" "" "< 50"
+row "per entry, data file 2000 tiny (us)" "$(us_per "${T[tiny_dat]}" "${T[empty_run]}" 2000)" "" "" "< 50"
+printf '\n%-44s %10s %10s %8s  %s\n' "peak RSS (KiB) against largest output block" "RSS" "block" "excess" "goal: excess <= 4096"
+rss() { row "$1" "$2" "$3" "$(( $2 - $3 ))" ""; }
+rss "stored archive" "${R[arc_varnex]}" "$(kib $((arc_bytes / 256)))"
+rss "stored data file" "${R[dat_varnex]}" "32"
+rss "type F" "${R[tf_varnex]}" "$(kib "$tf_bytes")"
+rss "plane" "${R[pl_varnex]}" "$(kib "$pl_bytes")"
+rss "tiny data file" "${R[tiny_dat]}" "8"
+printf '\nend to end MB/s: stored archive %s, type F %s, plane %s (cp %s, lz4 -d %s)\n' \
+  "$(mbps "$arc_bytes" "${T[arc_varnex]}")" "$(mbps "$tf_bytes" "${T[tf_varnex]}")" "$(mbps "$pl_bytes" "${T[pl_varnex]}")" \
+  "$(mbps "$arc_bytes" "${T[arc_cp]}")" "$(mbps "$tf_bytes" "${T[tf_lz4]}")"
