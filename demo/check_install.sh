@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# cmake --install puts the program and its manual page under a fresh prefix,
+# and the installed program runs: with no arguments it prints its usage lines
+# and exits with status 1.
+#   usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
+set -euo pipefail
+cmake=$1 build=$2 source=$3
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -x "$prefix/bin/varnex" ] || fail "bin/varnex is not installed"
+[ -f "$prefix/share/man/man1/varnex.1" ] || fail "share/man/man1/varnex.1 is not installed"
+cmp -s "$prefix/share/man/man1/varnex.1" "$source/docs/varnex.1" || fail "the installed manual page differs from docs/varnex.1"
+
+status=0
+"$prefix/bin/varnex" </dev/null >"$prefix/out" 2>"$prefix/err" || status=$?
+[ "$status" -eq 1 ] || fail "usage exits with $status, not 1"
+[ ! -s "$prefix/err" ] || fail "usage wrote to standard error: $(cat "$prefix/err")"
+# The banner is Shift-JIS; compare it as UTF-8.
+printf '%s\n' \
+  "varnex - Velmoor .xGK ファイルコンバータ Version 3.0" \
+  "usage: varnex ctrl-file(.xGK) conv-file(.xGK) [output-path]" \
+  "       varnex conv-file(.DAT) [output-path]" >"$prefix/expected"
+iconv -f CP932 -t UTF-8 "$prefix/out" >"$prefix/out.utf8" || fail "usage is not Shift-JIS"
+cmp -s "$prefix/out.utf8" "$prefix/expected" || fail "usage lines differ: $(cat "$prefix/out.utf8")"
+echo "installed and runs: bin/varnex, share/man/man1/varnex.1"
