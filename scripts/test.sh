@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs missing build packages (Debian),
-# then builds and runs the suite twice, plainly and under the address and
-# undefined-behaviour sanitizers.
+# builds and runs the suite twice, plainly and under the address and
+# undefined-behaviour sanitizers, then runs every fuzz target for a bounded
+# time (VARNEX_FUZZ_SECONDS per target, default 30; 0 skips the stage).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,3 +15,9 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+fuzz_seconds=${VARNEX_FUZZ_SECONDS:-30}
+if ((fuzz_seconds > 0)); then
+  echo "== fuzz"
+  scripts/fuzz.sh "$fuzz_seconds"
+fi

@@ -1,0 +1,102 @@
+// Every non-empty record of an arbitrary archive, loaded and converted, and
+// compared with what the reference decoders make of the same bytes.
+// Input: a flags byte (bit 0: 1024-byte directory, else 2048; bit 1: read
+// through a shared directory, the archive's own first bytes; bit 2:
+// shared-directory mode for kind N; bit 3: palette block present), then the
+// archive.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "containers/archive.h"
+#include "decoders/sprite_set.h"
+#include "harness.h"
+#include "platform/heap.h"
+#include "reference.h"
+
+using namespace varnex;
+using varnex::fuzz::Bytes;
+using varnex::fuzz::Entry;
+
+namespace {
+
+std::string g_path;
+
+fuzz::Span tail_from(const Bytes& file, int32_t offset) {
+    if (static_cast<size_t>(offset) >= file.size()) return {};
+    return fuzz::Span(file).subspan(static_cast<size_t>(offset));
+}
+
+// The entry of record e as the loader must hand it out.
+Entry expected_entry(const Bytes& file, const DirEntry& e) {
+    const uint32_t budget = fuzz::kSmallBudget;
+    const size_t capacity = budget - 30000;
+    const bool framed = e.kind == 'E' || e.kind == 'M' || (e.kind == 'N' && g_gr_mode == 0);
+    if (e.kind == 'F' && e.stored_size > 2) {
+        const auto expanded = fuzz::expand_type_f_reference(tail_from(file, e.offset), capacity);
+        if (!expanded) return {};
+        const auto n = static_cast<int32_t>(expanded->size());
+        const bool image = n > 36 && fuzz::sg_header(expanded->data());
+        if (n > 0 && (n > e.stored_size || image)) return {image ? 1 : 0, *expanded};
+    } else if (framed && e.stored_size > 2) {
+        const fuzz::Span tail = tail_from(file, e.offset);
+        if (fuzz::scan_frame_records_reference(tail, e.kind == 'N') == 1) {
+            const auto set = fuzz::build_sprite_set_reference(tail, e.kind, g_palette, capacity);
+            if (!set) return {};
+            if (static_cast<int32_t>(set->size()) > e.stored_size) return {2, *set};
+            return fuzz::stored_entry(file, e.offset, e.stored_size, budget, false);
+        }
+    }
+    return fuzz::stored_entry(file, e.offset, e.stored_size, budget, true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::silence_program_output();
+    // A short relative name keeps the path mapping cheap.
+    if (::chdir(fuzz::make_scratch_dir("archive").c_str()) != 0) std::abort();
+    g_path = "ENTRY.AGK";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input{data, size};
+    const uint8_t flags = input.byte();
+    const Bytes archive = input.rest();
+    fuzz::write_whole_file(g_path, archive);
+
+    const int32_t dir_bytes = (flags & 1) ? 1024 : 2048;
+    Bytes directory(archive.begin(), archive.begin() + static_cast<long>(std::min<size_t>(archive.size(), dir_bytes)));
+    directory.resize(static_cast<size_t>(dir_bytes), 0);
+    const bool shared = (flags & 2) != 0;
+    const bool whole_directory = shared || archive.size() >= static_cast<size_t>(dir_bytes);
+
+    heap_set_budget(fuzz::kSmallBudget);
+    g_dir_bytes = static_cast<int16_t>(dir_bytes);
+    g_shared_dir = shared ? directory.data() : nullptr;
+    g_gr_mode = (flags & 4) ? 1 : 0;
+    g_palette = (flags & 8) ? fuzz::test_palette() : nullptr;
+
+    for (int32_t i = 0; i < dir_bytes / kDirEntrySize; ++i) {
+        const DirEntry e = dir_entry_at(directory.data(), i);
+        if (e.kind == 0) continue;
+        Block block;
+        int32_t got = -7;
+        const int result = load_archive_entry(g_path, i, block, got);
+        const Entry expected = whole_directory ? expected_entry(archive, e) : Entry{};
+        FUZZ_CHECK(result == expected.result);
+        if (result < 0) {
+            FUZZ_CHECK(!block);
+        } else {
+            FUZZ_CHECK(got == static_cast<int32_t>(expected.bytes.size()) && block.capacity() >= got);
+            FUZZ_CHECK(std::memcmp(block.data(), expected.bytes.data(), expected.bytes.size()) == 0);
+        }
+        block.reset();
+        FUZZ_CHECK(heap_bytes_in_use() == 0);
+    }
+    fuzz::restore_globals();
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The frame-record scan on arbitrary bytes, for both record sizes, checked
+// against the reference scan and the position it leaves. Input: a byte
+// choosing the kind (even: N, odd: E), then the stream.
+#include "decoders/probes.h"
+#include "harness.h"
+#include "reference.h"
+
+using namespace varnex;
+using varnex::fuzz::Bytes;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::silence_program_output();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input{data, size};
+    const bool prefixed = (input.byte() & 1) == 0;
+    const Bytes stream = input.rest();
+
+    fuzz::MemoryStream in(stream);
+    const int result = scan_frame_records(in.get(), prefixed ? kKindN : kKindE);
+    size_t position = 0;
+    FUZZ_CHECK(result == fuzz::scan_frame_records_reference(stream, prefixed, &position));
+    FUZZ_CHECK(std::ftell(in.get()) == static_cast<long>(position));
+    return 0;
+}

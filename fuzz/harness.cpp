@@ -1,0 +1,127 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "containers/archive.h"
+#include "containers/data_file.h"
+#include "decoders/sprite_set.h"
+#include "front/command_line.h"
+#include "front/output_dir.h"
+#include "platform/free_space.h"
+#include "platform/heap.h"
+
+namespace varnex::fuzz {
+
+void check_failed(const char* what, const char* file, int line) {
+    // The original standard error: the C stream may have been silenced.
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, "fuzz check failed: %s (%s:%d)\n", what, file, line);
+    if (n > 0) (void)!::write(2, text, static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1);
+    std::abort();
+}
+
+void silence_program_output() {
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0) std::abort();
+    ::dup2(null_fd, STDIN_FILENO);
+    std::fflush(stdout);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::close(null_fd);
+    // libFuzzer took its own copy of the stream pointer at start-up, and the
+    // sanitizers write to descriptor 2: only the program's stream moves.
+    FILE* quiet = std::fopen("/dev/null", "w");
+    if (quiet == nullptr) std::abort();
+    stderr = quiet;
+}
+
+uint8_t Input::byte() {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+}
+
+uint32_t Input::be(int count) {
+    uint32_t v = 0;
+    for (int k = 0; k < count; ++k) v = (v << 8) | byte();
+    return v;
+}
+
+Bytes Input::take(size_t count) {
+    if (count > size) count = size;
+    Bytes out(data, data + count);
+    data += count;
+    size -= count;
+    return out;
+}
+
+Bytes Input::rest() { return take(size); }
+
+MemoryStream::MemoryStream(Bytes bytes) : bytes_(std::move(bytes)) {
+    // fmemopen wants a buffer even for no bytes.
+    if (bytes_.empty()) bytes_.reserve(1);
+    file_ = ::fmemopen(bytes_.data() != nullptr ? bytes_.data() : reinterpret_cast<uint8_t*>(this), bytes_.size(), "rb");
+    if (file_ == nullptr) std::abort();
+}
+
+MemoryStream::~MemoryStream() { std::fclose(file_); }
+
+namespace {
+
+std::vector<std::string>& scratch_dirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+void remove_scratch_dirs() {
+    std::error_code ignored;
+    for (const std::string& dir : scratch_dirs()) std::filesystem::remove_all(dir, ignored);
+}
+
+}  // namespace
+
+std::string make_scratch_dir(const char* tag) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("varnex-fuzz-") + tag + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    // Gone when the run ends normally; a crash leaves it for a look.
+    if (scratch_dirs().empty()) std::atexit(remove_scratch_dirs);
+    scratch_dirs().push_back(pattern);
+    return pattern;
+}
+
+void write_whole_file(const std::string& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) std::abort();
+}
+
+void empty_dir(const std::string& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
+}
+
+void restore_globals() {
+    heap_set_budget(kHeapBudget);
+    set_free_space_query(nullptr);
+    g_palette = nullptr;
+    g_shared_dir = nullptr;
+    g_gr_mode = 0;
+    g_dir_bytes = 2048;
+    g_index_table = nullptr;
+    g_out_drive = 0;
+    g_pair_mode = 0;
+}
+
+const uint8_t* test_palette() {
+    static const Bytes block = [] {
+        Bytes b(kPaletteBlockSize);
+        for (size_t k = 0; k < b.size(); ++k) b[k] = static_cast<uint8_t>(k * 7 + (k >> 5));
+        return b;
+    }();
+    return block.data();
+}
+
+}  // namespace varnex::fuzz

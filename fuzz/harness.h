@@ -1,0 +1,73 @@
+// What the fuzz targets share: quiet program output, memory streams, a
+// scratch directory, the restoring of process-wide state, and a check that
+// stops the run with a readable reason.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace varnex::fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+// Heap budget of the targets: the decoders' block (the budget less 30000
+// bytes) is then 96 KiB, past the 64 KiB mark and quick to reach, and small
+// enough for the sanitizer allocator to serve it without a fresh mapping,
+// which would cost more than the rest of an exec.
+inline constexpr uint32_t kSmallBudget = 30000 + (96u << 10);
+
+// Aborts with the reason when cond is false, so that libFuzzer keeps the input.
+#define FUZZ_CHECK(cond)                                                                   \
+    do {                                                                                   \
+        if (!(cond)) ::varnex::fuzz::check_failed(#cond, __FILE__, __LINE__);              \
+    } while (0)
+[[noreturn]] void check_failed(const char* what, const char* file, int line);
+
+// The program's diagnostics (the C stream stderr) and its standard output
+// go to /dev/null; libFuzzer's log and the sanitizer reports keep the
+// original standard error. Standard input reads from /dev/null.
+void silence_program_output();
+
+// Takes bytes from the front of the input.
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    uint8_t byte();                 // 0 when the input is used up
+    uint32_t be(int count);         // count bytes, big-endian, missing ones 0
+    Bytes take(size_t count);       // at most count bytes
+    Bytes rest();
+};
+
+// A read-only stream over a copy of the bytes (an empty stream included).
+class MemoryStream {
+public:
+    explicit MemoryStream(Bytes bytes);
+    ~MemoryStream();
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+    FILE* get() const { return file_; }
+
+private:
+    Bytes bytes_;
+    FILE* file_ = nullptr;
+};
+
+// A fresh directory below the system's temporary directory, made once per
+// process; the targets keep it for the whole run.
+std::string make_scratch_dir(const char* tag);
+void write_whole_file(const std::string& path, const Bytes& data);
+// Removes everything below dir, keeping dir.
+void empty_dir(const std::string& dir);
+
+// Puts every process-wide value of the program back to its start value:
+// the heap budget, the free-space measure and the globals of the readers
+// and decoders.
+void restore_globals();
+
+// A palette block outside the program's heap, so that the heap counts
+// only what the program allocates.
+const uint8_t* test_palette();
+
+}  // namespace varnex::fuzz

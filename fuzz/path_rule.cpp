@@ -1,0 +1,138 @@
+// The path rule, upper-casing, the output-directory argument, the output
+// name check and the DOS-to-host path mapping on arbitrary text (Shift-JIS
+// bytes included). The mapping reads a scratch directory that is the
+// current directory; nothing is written.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "front/output_dir.h"
+#include "front/path_rule.h"
+#include "harness.h"
+#include "output/output_file.h"
+#include "platform/host_path.h"
+#include "platform/sjis.h"
+
+using namespace varnex;
+
+namespace {
+
+// Separators of a text walked by characters from its start.
+size_t count_separators(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size();) {
+        const size_t len = sjis_char_length(s, i);
+        if (is_separator_char(s, i, len)) ++n;
+        i += len;
+    }
+    return n;
+}
+
+void check_split(std::string_view text) {
+    const PathParts parts = split_path(text);
+    std::string_view rest = text;
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+
+    FUZZ_CHECK(parts.drive.empty() || (parts.drive.size() == 2 && parts.drive[1] == ':'));
+    FUZZ_CHECK(rest.substr(0, parts.drive.size()) == parts.drive);
+    rest.remove_prefix(parts.drive.size());
+    FUZZ_CHECK(rest.substr(0, parts.directory.size()) == parts.directory);
+    if (!parts.directory.empty()) {
+        // It ends with a separator that is a character of its own.
+        FUZZ_CHECK(count_separators(parts.directory) > 0);
+        FUZZ_CHECK(count_separators(parts.directory.substr(0, parts.directory.size() - 1)) + 1 ==
+                   count_separators(parts.directory));
+    }
+    const std::string_view last = rest.substr(parts.directory.size());
+    FUZZ_CHECK(count_separators(last) == 0);
+    FUZZ_CHECK(parts.base.size() <= 8 && parts.extension.size() <= 4);
+
+    // base and extension: the last component split at its last full stop,
+    // each cut to its length.
+    size_t dot = std::string_view::npos;
+    for (size_t i = 0; i < last.size();) {
+        const size_t len = sjis_char_length(last, i);
+        if (len == 1 && last[i] == '.') dot = i;
+        i += len;
+    }
+    const std::string_view full_base = last.substr(0, dot == std::string_view::npos ? last.size() : dot);
+    FUZZ_CHECK(parts.base == full_base.substr(0, 8));
+    if (dot == std::string_view::npos)
+        FUZZ_CHECK(parts.extension.empty());
+    else
+        FUZZ_CHECK(parts.extension == last.substr(dot, 4));
+}
+
+void check_upper(std::string_view text) {
+    const std::string upper = upper_ascii(text);
+    FUZZ_CHECK(upper.size() == text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        FUZZ_CHECK(upper[i] == (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c));
+    }
+}
+
+void check_output_dir(const std::string& text) {
+    std::string directory = "stale";
+    const bool ok = prepare_output_dir(text.c_str(), directory);
+    const std::string upper = upper_ascii(text.c_str());  // up to the first zero byte, as the argument is
+    if (!ok) {
+        const std::string drive = split_path(upper).drive;
+        FUZZ_CHECK(drive.size() == 2 && !(drive[0] >= 'A' && drive[0] <= 'Z'));
+        return;
+    }
+    const PathParts parts = split_path(directory);
+    FUZZ_CHECK(directory == upper || directory == upper + "\\");
+    FUZZ_CHECK(directory.empty() || directory.back() == '\\' || (directory.size() == 2 && directory[1] == ':'));
+    FUZZ_CHECK(g_out_drive >= 0 && g_out_drive <= 26);
+    FUZZ_CHECK((g_out_drive == 0) == parts.drive.empty());
+    g_out_drive = 0;
+}
+
+void check_output_name(const std::string& name) {
+    const bool unsafe = is_unsafe_output_name(name);
+    if (name.find('/') != std::string::npos || name.find(':') != std::string::npos) FUZZ_CHECK(unsafe);
+    if (unsafe) return;
+    // A name accepted for the output directory stays one entry of it.
+    const std::string mapped = host_path("OUT\\" + name);
+    FUZZ_CHECK(mapped.rfind("out/", 0) == 0);
+    const std::string entry = mapped.substr(4);
+    FUZZ_CHECK(!entry.empty() && entry != "." && entry != "..");
+    FUZZ_CHECK(entry.find('/') == std::string::npos);
+}
+
+void check_host_path(std::string_view text) {
+    const std::string mapped = host_path(text);
+    std::string_view rest = text;
+    if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
+    size_t slashes = 0;
+    for (char c : mapped) slashes += c == '/';
+    FUZZ_CHECK(slashes == count_separators(rest));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::silence_program_output();
+    const std::string dir = fuzz::make_scratch_dir("path");
+    if (::chdir(dir.c_str()) != 0) std::abort();
+    // Entries for the case-blind lookup: a plain directory, mixed case, and
+    // a name whose double-byte character ends in a backslash byte.
+    for (const char* d : {"out", "Sub", "Sub/Deep", "\x83\x5C" "dir"})
+        if (::mkdir(d, 0755) != 0) std::abort();
+    for (const char* f : {"out/Mixed.Txt", "Sub/Deep/x.dat", "\x83\x5C" "dir/a"}) fuzz::write_whole_file(f, {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    check_split(text);
+    check_upper(text);
+    check_output_dir(text);
+    check_output_name(text);
+    check_host_path(text);
+    fuzz::restore_globals();
+    return 0;
+}
