@@ -27,6 +27,10 @@ void report_error(const char* format, ...) {
             expanded += *p++;
         }
     }
+    // A per-cent sign left alone at the end would start a conversion with
+    // the newline, which printf leaves undefined: doubled, it prints itself.
+    const size_t body_end = expanded.find_last_not_of('%');
+    if ((expanded.size() - 1 - body_end) % 2 == 1) expanded += '%';
     expanded += '\n';
 
     std::fflush(stdout);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <vector>
@@ -17,6 +16,23 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Equal when only the case of single-byte ASCII letters differs. The bytes of
+// a double-byte character must match exactly: its second byte may look like
+// a letter (テ is 0x83 0x65, ウ is 0x83 0x45), and folding it would take one
+// name for another.
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size();) {
+        const size_t len = sjis_char_length(a, i);
+        if (len != sjis_char_length(b, i)) return false;
+        if (len == 2 ? a.compare(i, 2, b, i, 2) != 0 : ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+        i += len;
+    }
+    return true;
+}
+
 // The spelling of an entry of dir that equals name without regard to ASCII
 // case; the smallest such spelling when there are several, so that the
 // choice does not depend on the order of the directory.
@@ -25,7 +41,7 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
     if (d == nullptr) return false;
     bool any = false;
     while (const dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) != 0) continue;
+        if (!same_ignoring_case(e->d_name, name)) continue;
         if (!any || found > e->d_name) found = e->d_name;
         any = true;
     }
