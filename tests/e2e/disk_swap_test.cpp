@@ -1,0 +1,345 @@
+// The disk-swap prompt, answered through a real pseudo-terminal, and the
+// output drive running full. Most cases run a varnex whose free-space figure
+// the test sets, so that they need no small file system; those that measure
+// a real one mount a tmpfs and are skipped where that is not possible.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "support/formats.h"
+#include "support/pty_run.h"
+#include "support/scratch.h"
+
+namespace varnex::test {
+namespace {
+
+const std::string kPrompt = sjis(
+    "\n出力先ディスクのフリースペースが足りません\n"
+    "交換可能なディスクならば、交換して Y キーを押してください\n"
+    "交換不可能ならば、N キーを押して中断してください\n\n"
+    "コンバートを続けますか? ([y]/n) : ");
+const std::string kAnswered = kPrompt + "\n\n";
+const std::string kStopped = sjis("コンバートを中断します\n");
+
+std::string repeat(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// Three entries into out/: 100 bytes, 300 bytes, 50 bytes. With 200 bytes
+// free the second one is short of room.
+const std::string kFirstTwoLines = "BSTAQ000        100\nBSTAQ001        300\n";
+
+class SwapRun {
+public:
+    SwapRun() {
+        ArchiveWriter control;
+        control.add('P', palette_block());
+        control.write(dir / "CG.AGK");
+        ArchiveWriter conv;
+        conv.add('Q', plain_data(100));
+        conv.add('Q', plain_data(300, 2));
+        conv.add('Q', plain_data(50, 3));
+        conv.write(dir / "STAGE.BGK");
+        ::mkdir((dir / "out").c_str(), 0755);
+        set_free_space(200);
+    }
+    void set_free_space(long long bytes) const {
+        std::ofstream(dir / "free-space", std::ios::trunc) << bytes << "\n";
+    }
+    PtyLaunch launch(std::optional<std::string> stdin_bytes = std::nullopt) const {
+        PtyLaunch l;
+        l.binary = fake_space_binary();
+        l.args = {"CG.AGK", "STAGE.BGK", "out"};
+        l.cwd = dir.path();
+        l.env = {"VARNEX_TEST_FREE_SPACE=" + (dir / "free-space")};
+        l.stdin_bytes = std::move(stdin_bytes);
+        return l;
+    }
+    std::vector<std::string> files_with(const std::vector<std::string>& outputs) const {
+        std::vector<std::string> files{"CG.AGK", "STAGE.BGK", "free-space", "out/"};
+        for (const std::string& name : outputs) files.push_back("out/" + name);
+        return files;
+    }
+
+    ScratchDir dir;
+};
+
+#define EXPECT_TERMINAL_RESTORED(run)                                              \
+    EXPECT_TRUE(same_line_settings((run).attributes(), (run).initial_attributes())) \
+        << "now " << describe_line_settings((run).attributes()) << ", before "      \
+        << describe_line_settings((run).initial_attributes())
+
+TEST(DiskSwap, AnswersThatStopTheConversion) {
+    const std::vector<std::vector<std::string>> cases{
+        {"n"}, {"N"}, {"\x03"},           // Ctrl-C arrives as a key, not as a signal
+        {"y", "n"}, {"Y", "\r", "\x04", "N"},  // any other key asks again
+    };
+    for (const auto& keys : cases) {
+        SCOPED_TRACE(::testing::PrintToString(keys));
+        SwapRun swap;
+        PtyRun run(swap.launch());
+        for (const std::string& key : keys) {
+            ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+            ASSERT_TRUE(run.wait_for_key_mode()) << "no single-key wait";
+            run.send(key);
+        }
+        EXPECT_EQ(run.wait_exit(), 1);
+        EXPECT_EQ(run.out(), kFirstTwoLines + repeat(kAnswered, keys.size()) + kStopped);
+        EXPECT_EQ(run.err(), "");
+        EXPECT_TERMINAL_RESTORED(run);
+        EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
+    }
+}
+
+TEST(DiskSwap, YesAfterRoomWasMadeCompletesTheConversion) {
+    SwapRun swap;
+    PtyRun run(swap.launch());
+    ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+    ASSERT_TRUE(run.wait_for_key_mode());
+    swap.set_free_space(1000);
+    run.send("y");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.out(), kFirstTwoLines + kAnswered + "BSTAQ002        50\n");
+    EXPECT_EQ(run.err(), "");
+    EXPECT_TERMINAL_RESTORED(run);
+    EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000", "BSTAQ001", "BSTAQ002"}));
+    EXPECT_EQ(read_file(swap.dir / "out/BSTAQ001"), plain_data(300, 2));
+}
+
+TEST(DiskSwap, FreeSpaceFigureDecidesWhetherToAsk) {
+    struct Case {
+        long long free_bytes;
+        int status;
+        std::string out;
+        std::vector<std::string> outputs;
+    };
+    const std::vector<Case> cases{
+        {300, 0, kFirstTwoLines + "BSTAQ002        50\n", {"BSTAQ000", "BSTAQ001", "BSTAQ002"}},  // exactly enough
+        {299, 1, kFirstTwoLines + kAnswered + kStopped, {"BSTAQ000"}},
+        {-1, 1, "BSTAQ000        100\n" + sjis("出力先ディスクの使用状況がわかりません\n"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free_bytes);
+        SwapRun swap;
+        swap.set_free_space(c.free_bytes);
+        PtyRun run(swap.launch(""));
+        EXPECT_EQ(run.wait_exit(), c.status);
+        EXPECT_EQ(run.out(), c.out);
+        EXPECT_EQ(run.err(), "");
+        EXPECT_EQ(swap.dir.tree(), swap.files_with(c.outputs));
+    }
+}
+
+TEST(DiskSwap, SignalWhileWaitingRestoresTheTerminal) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        SwapRun swap;
+        PtyRun run(swap.launch());
+        ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+        ASSERT_TRUE(run.wait_for_key_mode());
+        run.send_signal(sig);
+        EXPECT_EQ(run.wait_exit(), 128 + sig);
+        EXPECT_EQ(run.out(), kFirstTwoLines + kPrompt);
+        EXPECT_TERMINAL_RESTORED(run);
+        EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
+    }
+}
+
+// A terminal that goes away is the end of the input: the run stops instead
+// of asking forever.
+TEST(DiskSwap, HangUpWhileWaitingStops) {
+    SwapRun swap;
+    PtyLaunch launch = swap.launch();
+    launch.controlling_terminal = false;
+    PtyRun run(launch);
+    ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+    ASSERT_TRUE(run.wait_for_key_mode());
+    run.hang_up();
+    EXPECT_EQ(run.wait_exit(), 1);
+    EXPECT_EQ(run.err(), "");
+    EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
+}
+
+// Standard input that is not a terminal gives one key per byte; its end
+// stops as N does. The terminal, here only standard output, is left alone.
+TEST(DiskSwap, KeysFromStandardInputThatIsNotATerminal) {
+    struct Case {
+        std::string input;
+        size_t prompts;
+    };
+    const std::vector<Case> cases{{"", 1}, {"y", 2}, {"\ny", 3}, {"n", 1}, {"yN", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.input));
+        SwapRun swap;
+        PtyRun run(swap.launch(c.input));
+        EXPECT_EQ(run.wait_exit(), 1);
+        EXPECT_EQ(run.out(), kFirstTwoLines + repeat(kAnswered, c.prompts) + kStopped);
+        EXPECT_EQ(run.err(), "");
+        EXPECT_TERMINAL_RESTORED(run);
+        EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
+    }
+}
+
+// ---- a real small file system ------------------------------------------------
+
+// A 256 KiB tmpfs at dir/mnt for the life of the object.
+class SmallDisk {
+public:
+    explicit SmallDisk(const ScratchDir& dir) : path_(dir / "mnt") {
+        ::mkdir(path_.c_str(), 0755);
+        if (::geteuid() != 0) {
+            why_not_ = "needs root to mount a tmpfs";
+            return;
+        }
+        if (::mount("none", path_.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& why_not() const { return why_not_; }
+    const std::string& path() const { return path_; }
+
+    int64_t free_bytes() const {
+        struct statvfs sv;
+        if (::statvfs(path_.c_str(), &sv) != 0) return -1;
+        return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    }
+    int64_t block_size() const {
+        struct statvfs sv;
+        return ::statvfs(path_.c_str(), &sv) == 0 ? static_cast<int64_t>(sv.f_frsize) : 4096;
+    }
+    // Writes a file of exactly size bytes (size < 0: until the disk is full).
+    void fill(const std::string& name, int64_t size = -1) const {
+        FILE* f = std::fopen((path_ + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string chunk(4096, 'f');
+        for (int64_t done = 0; size < 0 || done < size;) {
+            const size_t n = size < 0 ? chunk.size() : static_cast<size_t>(std::min<int64_t>(4096, size - done));
+            if (std::fwrite(chunk.data(), 1, n, f) != n) break;
+            done += static_cast<int64_t>(n);
+        }
+        std::fclose(f);
+    }
+
+private:
+    std::string path_;
+    std::string why_not_;
+    bool mounted_ = false;
+};
+
+void write_pair(const ScratchDir& dir, const std::vector<Bytes>& entries) {
+    ArchiveWriter control;
+    control.add('P', palette_block());
+    control.write(dir / "CG.AGK");
+    ArchiveWriter conv;
+    for (const Bytes& e : entries) conv.add('Q', e);
+    conv.write(dir / "STAGE.BGK");
+}
+
+TEST(DiskSwapOnSmallDisk, FullDiskAsksUntilRoomIsMade) {
+    ScratchDir dir;
+    SmallDisk disk(dir);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    write_pair(dir, {plain_data(300)});
+    disk.fill("filler");
+
+    PtyLaunch launch;
+    launch.args = {"CG.AGK", "STAGE.BGK", "mnt"};
+    launch.cwd = dir.path();
+    PtyRun run(launch);
+    ASSERT_TRUE(run.read_until("BSTAQ000        300\n" + kPrompt)) << run.out();
+    ASSERT_TRUE(run.wait_for_key_mode());
+    ASSERT_EQ(::unlink((disk.path() + "/filler").c_str()), 0);
+    run.send("y");
+    EXPECT_EQ(run.wait_exit(), 0);
+    EXPECT_EQ(run.out(), "BSTAQ000        300\n" + kAnswered);
+    EXPECT_EQ(run.err(), "");
+    EXPECT_TERMINAL_RESTORED(run);
+    EXPECT_EQ(read_file(disk.path() + "/BSTAQ000"), plain_data(300));
+}
+
+TEST(DiskSwapOnSmallDisk, FullDiskWithNoMoreInputStops) {
+    ScratchDir dir;
+    SmallDisk disk(dir);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    write_pair(dir, {plain_data(300)});
+    disk.fill("filler");
+
+    // Both outputs go to files, and the run still has a deadline: the shell
+    // becomes varnex, so a run that asks forever is ended with it, and the
+    // size limit keeps such a run from filling the disk with prompts.
+    PtyLaunch launch;
+    launch.binary = "/bin/sh";
+    launch.args = {"-c", "ulimit -f 64; exec \"$0\" CG.AGK STAGE.BGK mnt > log.out 2> log.err", varnex_binary()};
+    launch.cwd = dir.path();
+    launch.stdin_bytes = "";
+    PtyRun run(launch);
+    EXPECT_EQ(run.wait_exit(), 1);
+    const Bytes out = read_file(dir / "log.out");
+    EXPECT_EQ(std::string(out.begin(), out.end()), "BSTAQ000        300\n" + kAnswered + kStopped);
+    EXPECT_EQ(read_file(dir / "log.err"), Bytes{});
+    EXPECT_EQ(dir.tree(),
+              (std::vector<std::string>{"CG.AGK", "STAGE.BGK", "log.err", "log.out", "mnt/", "mnt/filler"}));
+}
+
+// The measure says there is room, the disk runs out while writing: a write
+// that stops part-way names the file's whole size; one that writes nothing
+// gives the system's text. The bytes written so far stay.
+TEST(DiskSwapOnSmallDisk, DiskRunningFullDuringTheWrite) {
+    for (const bool whole_chunks_left : {false, true}) {
+        SCOPED_TRACE(whole_chunks_left ? "room for whole chunks" : "room for part of a chunk");
+        ScratchDir dir;
+        SmallDisk disk(dir);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+        const Bytes big = plain_data(300000, 4);
+        write_pair(dir, {plain_data(1000), big});
+        const int64_t block = disk.block_size();
+        // After the first file (one block), leave a multiple of 32768 or not.
+        int64_t filler = 0;
+        if (whole_chunks_left) filler = (disk.free_bytes() - block) % 32768;
+        if (filler > 0) disk.fill("filler", filler);
+        const int64_t room = disk.free_bytes() - block;
+        ASSERT_GT(room, 0);
+        ASSERT_LT(room, static_cast<int64_t>(big.size()));
+        ASSERT_EQ(room % 32768 == 0, whole_chunks_left);
+
+        std::ofstream(dir / "free-space") << 100000000 << "\n";
+        PtyLaunch launch;
+        launch.binary = fake_space_binary();
+        launch.args = {"CG.AGK", "STAGE.BGK", "mnt"};
+        launch.cwd = dir.path();
+        launch.env = {"VARNEX_TEST_FREE_SPACE=" + (dir / "free-space")};
+        launch.stdin_bytes = "";
+        PtyRun run(launch);
+        EXPECT_EQ(run.wait_exit(), 1);
+        EXPECT_EQ(run.out(), "BSTAQ000        1000\nBSTAQ001        300000\n");
+        EXPECT_EQ(run.err(), whole_chunks_left ? "varnex: MNT\\BSTAQ001: No space left on device\n"
+                                               : "varnex: MNT\\BSTAQ001: write (300000)\n");
+        EXPECT_EQ(read_file(disk.path() + "/BSTAQ000"), plain_data(1000));
+        const Bytes partial = read_file(disk.path() + "/BSTAQ001");
+        EXPECT_EQ(static_cast<int64_t>(partial.size()), room);
+        EXPECT_TRUE(std::equal(partial.begin(), partial.end(), big.begin()));
+    }
+}
+
+}  // namespace
+}  // namespace varnex::test
