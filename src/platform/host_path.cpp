@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sjis.h"
@@ -16,37 +18,122 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// Equal when only the case of single-byte ASCII letters differs. The bytes of
-// a double-byte character must match exactly: its second byte may look like
-// a letter (テ is 0x83 0x65, ウ is 0x83 0x45), and folding it would take one
-// name for another.
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size();) {
-        const size_t len = sjis_char_length(a, i);
-        if (len != sjis_char_length(b, i)) return false;
-        if (len == 2 ? a.compare(i, 2, b, i, 2) != 0 : ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+// The key under which names match: single-byte ASCII letters in lower case,
+// the bytes of a double-byte character as they are. Its second byte may look
+// like a letter (テ is 0x83 0x65, ウ is 0x83 0x45), and folding it would take
+// one name for another.
+std::string fold(std::string_view name) {
+    std::string out(name);
+    for (size_t i = 0; i < out.size();) {
+        const size_t len = sjis_char_length(out, i);
+        if (len == 1 && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
         i += len;
     }
-    return true;
+    return out;
 }
 
-// The spelling of an entry of dir that equals name without regard to ASCII
-// case; the smallest such spelling when there are several, so that the
-// choice does not depend on the order of the directory.
-bool find_case_insensitive(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return false;
-    bool any = false;
-    while (const dirent* e = ::readdir(d)) {
-        if (!same_ignoring_case(e->d_name, name)) continue;
-        if (!any || found > e->d_name) found = e->d_name;
-        any = true;
+// A directory's names by their folded key, each key with its spellings in
+// order. A listing is kept while the directory's identity and change time
+// stay as they were: converting a container looks up every new output name
+// in the same directory, and reading it afresh for each would cost time in
+// the square of the number of files. The program's own creations and
+// deletions update the listing in place.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {};
+    std::unordered_map<std::string, std::set<std::string>> names;
+};
+
+std::unordered_map<std::string, Listing> g_listings;
+
+std::string dir_key(const std::string& dir) { return dir.empty() ? "." : dir; }
+
+bool current(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// The listing of dir as it is now; null when it cannot be read.
+Listing* listing_of(const std::string& dir, bool force_reread = false) {
+    const std::string key = dir_key(dir);
+    struct stat st;
+    if (::stat(key.c_str(), &st) != 0) {
+        g_listings.erase(key);
+        return nullptr;
     }
+    Listing& l = g_listings[key];
+    if (!force_reread && current(l, st)) return &l;
+    DIR* d = ::opendir(key.c_str());
+    if (d == nullptr) {
+        g_listings.erase(key);
+        return nullptr;
+    }
+    l.names.clear();
+    while (const dirent* e = ::readdir(d)) l.names[fold(e->d_name)].insert(e->d_name);
     ::closedir(d);
-    return any;
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    return &l;
+}
+
+// The spelling of an entry of dir that equals name but for the case of its
+// ASCII letters; the smallest such spelling when there are several, so that
+// the choice does not depend on the order of the directory.
+bool find_case_insensitive(const std::string& dir, const std::string& name, std::string& found) {
+    for (bool reread : {false, true}) {
+        const Listing* l = listing_of(dir, reread);
+        if (l == nullptr) return false;
+        const auto it = l->names.find(fold(name));
+        if (it == l->names.end() || it->second.empty()) return false;
+        found = *it->second.begin();
+        // A listing can miss a change made by another program within one
+        // tick of the clock; a spelling that is gone is looked up afresh.
+        if (exists(dir + found)) return true;
+    }
+    return false;
+}
+
+// After the program created or removed host_path: the listing of its
+// directory, when one is kept and was current, takes the change.
+void note_change(const std::string& path, bool created, const struct stat& dir_before) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto it = g_listings.find(dir_key(dir));
+    if (it == g_listings.end()) return;
+    Listing& l = it->second;
+    struct stat now;
+    if (!current(l, dir_before) || ::stat(dir_key(dir).c_str(), &now) != 0) {
+        g_listings.erase(it);
+        return;
+    }
+    std::set<std::string>& spellings = l.names[fold(name)];
+    if (created)
+        spellings.insert(name);
+    else
+        spellings.erase(name);
+    l.mtime = now.st_mtim;
+}
+
+struct stat dir_state(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    struct stat st = {};
+    ::stat(slash == std::string::npos ? "." : dir_key(path.substr(0, slash + 1)).c_str(), &st);
+    return st;
+}
+
+// Directory parts as given, with the host spelling they were mapped to.
+std::unordered_map<std::string, std::string> g_parents;
+
+// The last component of a path below an existing, mapped directory.
+std::string resolve_last(const std::string& dir, const std::string& name) {
+    std::string spelling;
+    if (name.empty() || name == "." || name == ".." || exists(dir + name) ||
+        !find_case_insensitive(dir, name, spelling))
+        return dir + name;
+    return dir + spelling;
 }
 
 }  // namespace
@@ -57,13 +144,29 @@ std::string host_path(std::string_view dos) {
     // Split at separators, keeping the second byte of a double-byte
     // character (which may be 0x5C) inside its component.
     std::vector<std::string> parts(1);
+    std::string as_given;
     for (size_t i = 0; i < dos.size();) {
         const size_t len = sjis_char_length(dos, i);
-        if (is_separator_char(dos, i, len))
+        if (is_separator_char(dos, i, len)) {
             parts.emplace_back();
-        else
+            as_given += '/';
+        } else {
             parts.back().append(dos.substr(i, len));
+            as_given.append(dos.substr(i, len));
+        }
         i += len;
+    }
+    // Every component exists as spelled: nothing to match.
+    if (exists(as_given)) return as_given;
+
+    // The directory part was mapped before (the output directory is, for
+    // every file): only the last component is left to match.
+    const std::string given_parent = as_given.substr(0, as_given.size() - parts.back().size());
+    if (parts.size() > 1) {
+        const auto memo = g_parents.find(given_parent);
+        if (memo != g_parents.end() && exists(memo->second) &&
+            (memo->second == given_parent || !exists(given_parent)))
+            return resolve_last(memo->second, parts.back());
     }
 
     std::string out;
@@ -76,18 +179,19 @@ std::string host_path(std::string_view dos) {
             continue;
         }
         const std::string parent = out;
-        const std::string as_given = out + part;
-        if (exists(as_given)) {
-            out = as_given;
+        const std::string spelled = out + part;
+        if (exists(spelled)) {
+            out = spelled;
             continue;
         }
         std::string spelling;
         if (find_case_insensitive(parent, part, spelling)) {
             out += spelling;
         } else {
-            out = as_given;
+            out = spelled;
             resolving = false;
         }
+        if (k + 2 == parts.size() && resolving) g_parents[given_parent] = out + '/';
     }
     return out;
 }
@@ -100,10 +204,20 @@ int host_stat(std::string_view dos_path, struct stat* st) {
     return ::stat(host_path(dos_path).c_str(), st);
 }
 
-int host_unlink(std::string_view dos_path) { return ::unlink(host_path(dos_path).c_str()); }
+int host_unlink(std::string_view dos_path) {
+    const std::string path = host_path(dos_path);
+    const struct stat before = dir_state(path);
+    const int r = ::unlink(path.c_str());
+    if (r == 0) note_change(path, false, before);
+    return r;
+}
 
 int host_create(std::string_view dos_path) {
-    return ::open(host_path(dos_path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string path = host_path(dos_path);
+    const struct stat before = dir_state(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0) note_change(path, true, before);
+    return fd;
 }
 
 }  // namespace varnex
