@@ -47,6 +47,11 @@ struct Listing {
 
 std::unordered_map<std::string, Listing> g_listings;
 
+// The directory whose listing was last found current, with its state then:
+// an operation right after its mapping needs no second look before it.
+std::string g_validated;
+struct stat g_validated_state;
+
 std::string dir_key(const std::string& dir) { return dir.empty() ? "." : dir; }
 
 bool current(const Listing& l, const struct stat& st) {
@@ -63,6 +68,8 @@ Listing* listing_of(const std::string& dir, bool force_reread = false) {
         return nullptr;
     }
     Listing& l = g_listings[key];
+    g_validated = key;
+    g_validated_state = st;
     if (!force_reread && current(l, st)) return &l;
     DIR* d = ::opendir(key.c_str());
     if (d == nullptr) {
@@ -117,11 +124,21 @@ void note_change(const std::string& path, bool created, const struct stat& dir_b
     l.mtime = now.st_mtim;
 }
 
+// The state of path's directory just before an operation on path: the one
+// its mapping saw, else a fresh look.
 struct stat dir_state(const std::string& path) {
     const size_t slash = path.find_last_of('/');
+    const std::string key = slash == std::string::npos ? "." : dir_key(path.substr(0, slash + 1));
+    if (key == g_validated) return g_validated_state;
     struct stat st = {};
-    ::stat(slash == std::string::npos ? "." : dir_key(path.substr(0, slash + 1)).c_str(), &st);
+    ::stat(key.c_str(), &st);
     return st;
+}
+
+// Maps a path for an operation that changes its directory.
+std::string map_for_change(std::string_view dos_path) {
+    g_validated.clear();
+    return host_path(dos_path);
 }
 
 // Directory parts as given, with the host spelling they were mapped to.
@@ -156,9 +173,6 @@ std::string host_path(std::string_view dos) {
         }
         i += len;
     }
-    // Every component exists as spelled: nothing to match.
-    if (exists(as_given)) return as_given;
-
     // The directory part was mapped before (the output directory is, for
     // every file): only the last component is left to match.
     const std::string given_parent = as_given.substr(0, as_given.size() - parts.back().size());
@@ -168,6 +182,8 @@ std::string host_path(std::string_view dos) {
             (memo->second == given_parent || !exists(given_parent)))
             return resolve_last(memo->second, parts.back());
     }
+    // Every component exists as spelled: nothing to match.
+    if (exists(as_given)) return as_given;
 
     std::string out;
     bool resolving = true;  // false once a component is missing: nothing below it exists
@@ -205,7 +221,7 @@ int host_stat(std::string_view dos_path, struct stat* st) {
 }
 
 int host_unlink(std::string_view dos_path) {
-    const std::string path = host_path(dos_path);
+    const std::string path = map_for_change(dos_path);
     const struct stat before = dir_state(path);
     const int r = ::unlink(path.c_str());
     if (r == 0) note_change(path, false, before);
@@ -213,7 +229,7 @@ int host_unlink(std::string_view dos_path) {
 }
 
 int host_create(std::string_view dos_path) {
-    const std::string path = host_path(dos_path);
+    const std::string path = map_for_change(dos_path);
     const struct stat before = dir_state(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd >= 0) note_change(path, true, before);
