@@ -66,6 +66,7 @@ int write_output_file(const std::string& directory, const std::string& name, con
     const std::string shown = printable(path);
 
     for (;;) {
+        HostPathScope delete_and_measure;
         // The old file goes first, so that its room counts as free.
         if (host_unlink(path) != 0 && errno != ENOENT) {
             report_error(msg::path_errno.sjis, shown.c_str());
@@ -80,6 +81,7 @@ int write_output_file(const std::string& directory, const std::string& name, con
         if (!ask_for_another_disk()) return 0;
     }
 
+    HostPathScope create;
     const int fd = host_create(path);
     if (fd < 0) {
         report_error(msg::path_errno.sjis, shown.c_str());

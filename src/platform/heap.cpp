@@ -4,12 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace varnex {
 namespace {
 
 // Each block carries its size in front of it, so that release and shrink
 // can keep the count of bytes in use exact.
 constexpr size_t kHeader = 16;
+
+// The decoders' output blocks take nearly the whole budget and are written
+// from their first byte on: on huge pages, first touching them costs a
+// fraction of what it costs on small ones. Smaller blocks stay as they are.
+constexpr uintptr_t kHugePage = 2u << 20;
+constexpr uint32_t kHugeBlock = 4u << 20;
+
+void advise_huge_pages(unsigned char* start, size_t size) {
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHugePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 uint32_t g_budget = kHeapBudget;
 uint32_t g_in_use = 0;
@@ -32,6 +46,7 @@ void* heap_alloc(int32_t size) {
     if (g_in_use > g_budget || want > g_budget - g_in_use) return nullptr;
     auto* header = static_cast<unsigned char*>(std::malloc(kHeader + want));
     if (header == nullptr) return nullptr;
+    if (want >= kHugeBlock) advise_huge_pages(header, kHeader + want);
     set_size(header, want);
     g_in_use += want;
     return header + kHeader;

@@ -144,6 +144,10 @@ std::string map_for_change(std::string_view dos_path) {
 // Directory parts as given, with the host spelling they were mapped to.
 std::unordered_map<std::string, std::string> g_parents;
 
+// Inside a HostPathScope, a directory part checked once is not checked again.
+int g_scope_depth = 0;
+std::string g_scope_checked;
+
 // The last component of a path below an existing, mapped directory.
 std::string resolve_last(const std::string& dir, const std::string& name) {
     std::string spelling;
@@ -178,9 +182,12 @@ std::string host_path(std::string_view dos) {
     const std::string given_parent = as_given.substr(0, as_given.size() - parts.back().size());
     if (parts.size() > 1) {
         const auto memo = g_parents.find(given_parent);
-        if (memo != g_parents.end() && exists(memo->second) &&
-            (memo->second == given_parent || !exists(given_parent)))
+        if (memo != g_parents.end() &&
+            (g_scope_checked == given_parent ||
+             (exists(memo->second) && (memo->second == given_parent || !exists(given_parent))))) {
+            if (g_scope_depth > 0) g_scope_checked = given_parent;
             return resolve_last(memo->second, parts.back());
+        }
     }
     // Every component exists as spelled: nothing to match.
     if (exists(as_given)) return as_given;
@@ -234,6 +241,12 @@ int host_create(std::string_view dos_path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd >= 0) note_change(path, true, before);
     return fd;
+}
+
+HostPathScope::HostPathScope() { ++g_scope_depth; }
+
+HostPathScope::~HostPathScope() {
+    if (--g_scope_depth == 0) g_scope_checked.clear();
 }
 
 }  // namespace varnex

@@ -16,6 +16,17 @@ namespace varnex {
 // matches it with ASCII letters compared without case, when there is one.
 std::string host_path(std::string_view dos_path);
 
+// While one lives, a directory part that was mapped and checked once is taken
+// as mapped for the rest of its life: the operations on one output file
+// (delete, measure, create) follow one another within microseconds.
+class HostPathScope {
+public:
+    HostPathScope();
+    ~HostPathScope();
+    HostPathScope(const HostPathScope&) = delete;
+    HostPathScope& operator=(const HostPathScope&) = delete;
+};
+
 // The file operations, each on the mapped path; errno as the host leaves it.
 FILE* host_fopen_read(std::string_view dos_path);
 int host_stat(std::string_view dos_path, struct stat* st);
