@@ -117,6 +117,54 @@ TEST(DiskSwap, YesAfterRoomWasMadeCompletesTheConversion) {
     EXPECT_EQ(read_file(swap.dir / "out/BSTAQ001"), plain_data(300, 2));
 }
 
+// The prompt holds the run between two entries: a container that vanishes
+// meanwhile fails the next entry with its open line; what was written stays.
+TEST(DiskSwap, ArchiveThatVanishesWhileWaitingFailsTheNextEntry) {
+    SwapRun swap;
+    PtyRun run(swap.launch());
+    ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+    ASSERT_TRUE(run.wait_for_key_mode());
+    ASSERT_EQ(::unlink((swap.dir / "STAGE.BGK").c_str()), 0);
+    swap.set_free_space(1000);
+    run.send("y");
+    EXPECT_EQ(run.wait_exit(), 1);
+    // The entry on hand when the prompt came was loaded before it.
+    EXPECT_EQ(run.out(), kFirstTwoLines + kAnswered);
+    EXPECT_EQ(run.err(), "varnex: " + sjis("ファイルのオープンに失敗しました(STAGE.BGK)") + "\n");
+    EXPECT_EQ(read_file(swap.dir / "out/BSTAQ000"), plain_data(100));
+    EXPECT_EQ(read_file(swap.dir / "out/BSTAQ001"), plain_data(300, 2));
+    EXPECT_EQ(swap.dir.tree(), (std::vector<std::string>{"CG.AGK", "free-space", "out/", "out/BSTAQ000", "out/BSTAQ001"}));
+}
+
+TEST(DiskSwap, DataFileThatVanishesWhileWaitingFailsTheNextEntry) {
+    ScratchDir dir;
+    DataFileWriter data;
+    data.add("ONE", "BIN", plain_data(100));
+    data.add("PAL", "PAL", palette_block());
+    data.add("THREE", "BIN", plain_data(50));
+    data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    ::mkdir((dir / "out").c_str(), 0755);
+    std::ofstream(dir / "free-space") << 200 << "\n";
+    PtyLaunch l;
+    l.binary = fake_space_binary();
+    l.args = {"MAIN.DAT", "out"};
+    l.cwd = dir.path();
+    l.env = {"VARNEX_TEST_FREE_SPACE=" + (dir / "free-space")};
+
+    PtyRun run(l);
+    const std::string lines = "ONE.BIN         100\nPAL.PAL         8194\n";
+    ASSERT_TRUE(run.read_until(lines + kPrompt)) << run.out();
+    ASSERT_TRUE(run.wait_for_key_mode());
+    ASSERT_EQ(::unlink((dir / "MAIN.DAT").c_str()), 0);
+    std::ofstream(dir / "free-space", std::ios::trunc) << 100000 << "\n";
+    run.send("y");
+    EXPECT_EQ(run.wait_exit(), 1);
+    EXPECT_EQ(run.out(), lines + kAnswered);
+    EXPECT_EQ(run.err(), "varnex: " + sjis("ファイルのオープンに失敗しました(MAIN.DAT)") + "\n");
+    EXPECT_EQ(read_file(dir / "out/ONE.BIN"), plain_data(100));
+    EXPECT_EQ(read_file(dir / "out/PAL.PAL"), palette_block());
+}
+
 TEST(DiskSwap, FreeSpaceFigureDecidesWhetherToAsk) {
     struct Case {
         long long free_bytes;
