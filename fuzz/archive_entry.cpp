@@ -1,4 +1,4 @@
-// Every non-empty record of an arbitrary archive, loaded and converted, and
+// The first non-empty records of an arbitrary archive, loaded and converted, and
 // compared with what the reference decoders make of the same bytes.
 // Input: a flags byte (bit 0: 1024-byte directory, else 2048; bit 1: read
 // through a shared directory, the archive's own first bytes; bit 2:
@@ -80,9 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_gr_mode = (flags & 4) ? 1 : 0;
     g_palette = (flags & 8) ? fuzz::test_palette() : nullptr;
 
-    for (int32_t i = 0; i < dir_bytes / kDirEntrySize; ++i) {
+    // At most 16 records an execution: each load opens the archive twice, and
+    // a mutated directory has up to 256 non-empty records. The fuzzer moves
+    // records forward as easily as it changes them.
+    int loads = 0;
+    for (int32_t i = 0; i < dir_bytes / kDirEntrySize && loads < 16; ++i) {
         const DirEntry e = dir_entry_at(directory.data(), i);
         if (e.kind == 0) continue;
+        ++loads;
         Block block;
         int32_t got = -7;
         const int result = load_archive_entry(g_path, i, block, got);
