@@ -61,11 +61,7 @@ test::Bytes plane_content(size_t size, unsigned seed) {
 }
 
 std::vector<test::Frame> sample_frames() {
-    std::vector<test::Frame> frames(3);
-    frames[0].width = 40, frames[0].height = 100, frames[0].palette = 3;
-    frames[1].width = 40, frames[1].height = 100, frames[1].palette = 4;
-    frames[2].width = 20, frames[2].height = 50, frames[2].palette = 3;
-    return frames;
+    return {test::frame(40, 100, 3), test::frame(40, 100, 4), test::frame(20, 50, 3)};
 }
 
 }  // namespace varnex::bench

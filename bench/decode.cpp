@@ -24,7 +24,7 @@ const test::Bytes& type_f_stream() {
 
 const test::Bytes& plane_entry() {
     static const test::Bytes entry =
-        test::frame_list('E', bench::sample_frames()) + test::encode_plane(bench::plane_content(kExpanded));
+        test::sprite_entry('E', bench::sample_frames(), bench::plane_content(kExpanded));
     return entry;
 }
 

@@ -51,6 +51,8 @@ m pl_lz4       lz4 -q -d -f plane/raw.lz4 "$out/raw.bin"
 m pl_gzip      sh -c "gzip -dc plane/raw.gz > '$out/raw.bin'"
 m tiny_arc     "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
 m tiny_dat     "$varnex" tiny/TINY.DAT "$out"
+m lim_full     "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
+m lim_many     "$varnex" limits/MANY.DAT "$out"
 m tiny_arc_copy "$copy" archive tiny/TINY.BGK "$out"
 m tiny_dat_copy "$copy" data tiny/TINY.DAT tiny/TINY.IDX "$out"
 
@@ -91,6 +93,9 @@ rss "stored data file" "${R[dat_varnex]}" "32"
 rss "type F" "${R[tf_varnex]}" "$(kib "$tf_bytes")"
 rss "plane" "${R[pl_varnex]}" "$(kib "$pl_bytes")"
 rss "tiny data file" "${R[tiny_dat]}" "8"
+rss "limit: type F filling the whole block" "${R[lim_full]}" "$(kib $((64 * 1024 * 1024 - 30000 - 2048 - 8194)))"
+rss "limit: 65,536 index records" "${R[lim_many]}" "8"
 printf '\nend to end MB/s: stored archive %s, type F %s, plane %s (cp %s, lz4 -d %s)\n' \
   "$(mbps "$arc_bytes" "${T[arc_varnex]}")" "$(mbps "$tf_bytes" "${T[tf_varnex]}")" "$(mbps "$pl_bytes" "${T[pl_varnex]}")" \
   "$(mbps "$arc_bytes" "${T[arc_cp]}")" "$(mbps "$tf_bytes" "${T[tf_lz4]}")"
+printf 'limits: type F filling the whole block %ss, 65,536 index records %ss\n' "${T[lim_full]}" "${T[lim_many]}"

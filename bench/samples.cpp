@@ -6,6 +6,8 @@
 //   typef/    CG.AGK, TF.BGK (one type F entry), raw.bin: the expanded bytes
 //   plane/    CG.AGK, PL.BGK (one kind E sprite set), raw.bin: the plane bytes
 //   tiny/     CG.AGK, TINY.BGK (256 tiny entries), TINY.DAT + TINY.IDX (2,000)
+//   limits/   CG.AGK, FULL.BGK (one type F entry that fills the decoders' whole
+//             block), MANY.DAT + MANY.IDX (65,536 records)
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -74,7 +76,7 @@ void plane(const std::string& dir, size_t size) {
     mkdir_p(dir);
     control_archive(dir + "/CG.AGK");
     const Bytes raw = bench::plane_content(size);
-    const Bytes entry = frame_list('E', bench::sample_frames()) + encode_plane(raw);
+    const Bytes entry = sprite_entry('E', bench::sample_frames(), raw);
     std::fprintf(stderr, "plane: %zu -> %zu bytes (%.2f:1)\n", raw.size(), entry.size(),
                  static_cast<double>(raw.size()) / static_cast<double>(entry.size()));
     ArchiveWriter arc(2048);
@@ -83,20 +85,39 @@ void plane(const std::string& dir, size_t size) {
     write_file(dir + "/raw.bin", raw);
 }
 
+// A data file of records records: the palette, then stored entries of size
+// bytes named prefix and their number.
+void numbered_data_file(const std::string& stem, int records, const char* prefix, const std::string& ext,
+                        size_t size) {
+    DataFileWriter data;
+    data.add("PALETTE", "PAL", palette_block());
+    for (int i = 1; i < records; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%d", prefix, i);
+        data.add(name, ext, plain_data(size, static_cast<uint8_t>(i)));
+    }
+    data.write(stem + ".DAT", stem + ".IDX");
+}
+
 void tiny(const std::string& dir) {
     mkdir_p(dir);
     control_archive(dir + "/CG.AGK");
     ArchiveWriter arc(2048);
     for (int i = 0; i < 256; ++i) arc.add('D', plain_data(16, static_cast<uint8_t>(i)));
     arc.write(dir + "/TINY.BGK");
-    DataFileWriter data;
-    data.add("PALETTE", "PAL", palette_block());
-    for (int i = 1; i < 2000; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "T%d", i);
-        data.add(name, "BIN", plain_data(16, static_cast<uint8_t>(i)));
-    }
-    data.write(dir + "/TINY.DAT", dir + "/TINY.IDX");
+    numbered_data_file(dir + "/TINY", 2000, "T", "BIN", 16);
+}
+
+void limits(const std::string& dir) {
+    mkdir_p(dir);
+    control_archive(dir + "/CG.AGK");
+    // The decoders' block in an archive-pair run: the budget less the
+    // reserve, the directory and the palette block held meanwhile.
+    const int32_t capacity = 64 * 1024 * 1024 - 30000 - 2048 - 8194;
+    ArchiveWriter arc(2048);
+    arc.add('F', type_f_run(capacity, 0x5A));
+    arc.write(dir + "/FULL.BGK");
+    numbered_data_file(dir + "/MANY", 65536, "R", "", 1);
 }
 
 }  // namespace
@@ -113,5 +134,6 @@ int main(int argc, char** argv) {
     type_f(out + "/typef", mib << 20);
     plane(out + "/plane", mib << 20);
     tiny(out + "/tiny");
+    limits(out + "/limits");
     return 0;
 }

@@ -49,13 +49,13 @@ Bytes sg_picture(uint8_t width, uint8_t height, int phase) {
     return sg_image(width, height, 4) + planar_picture(width, height, phase);
 }
 
-// A sprite-set entry as the games store it: the frame-record list, then the
-// frames' planes, one frame after another, as one compressed plane stream.
-Bytes sprite_entry(uint8_t kind, const std::vector<Frame>& frames) {
+// A sprite-set entry of ring pictures, one frame after another, each with
+// the next phase.
+Bytes ring_sprites(uint8_t kind, const std::vector<Frame>& frames) {
     Bytes planes;
     int phase = 0;
     for (const Frame& f : frames) planes = planes + planar_picture(f.width, f.height, phase++);
-    return frame_list(kind, frames) + encode_plane(planes);
+    return sprite_entry(kind, frames, planes);
 }
 
 // A stage map: a 4-byte tag, then rows of tile numbers with long runs. The
@@ -66,18 +66,6 @@ Bytes tile_map(int columns, int rows) {
         for (int x = 0; x < columns; ++x)
             out.push_back(static_cast<uint8_t>(y == rows - 1 ? 1 : (x % 16 == 0 && y > rows / 2) ? 7 : 0));
     return out;
-}
-
-// A frame of width bytes by height lines using palette number palette of the
-// palette block; x (bytes) and y (lines) place it on the screen (kind N).
-Frame frame(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.palette = palette;
-    f.x = x;
-    f.y = y;
-    return f;
 }
 
 // Walking frames of one character: 32 x 32 pixels, two palettes.
@@ -113,9 +101,9 @@ void write_stage_pair(const std::string& dir) {
     ArchiveWriter stage;
     stage.add('F', encode_type_f(sg_picture(40, 100, 0)));  // compressed SG image: .SGD
     stage.add('S', sg_picture(16, 24, 4));                  // stored SG image: .SGD
-    stage.add('E', sprite_entry('E', kWalk));               // sprite sets: .KT2
-    stage.add('M', sprite_entry('M', kBlast));
-    stage.add('N', sprite_entry('N', kTitle));
+    stage.add('E', ring_sprites('E', kWalk));               // sprite sets: .KT2
+    stage.add('M', ring_sprites('M', kBlast));
+    stage.add('N', ring_sprites('N', kTitle));
     stage.skip();                                            // an empty slot: no file
     stage.add('Q', tile_map(80, 25));                        // stored as it is
     stage.add('F', encode_type_f(tile_map(80, 50)));         // compressed map: expanded, no extension
@@ -130,19 +118,19 @@ void write_gr_pair(const std::string& dir) {
     pair.add_control('P', palette_block(2));
     pair.add_control('T', bytes_of("Shared directory of the GR archive.\r\n"));
     pair.add_conversion('F', encode_type_f(sg_picture(80, 200, 2)), 1);  // a full screen
-    pair.add_conversion('E', sprite_entry('E', kWalk), 1);
-    pair.add_conversion('N', sprite_entry('N', kTitle), 1);  // kind N is stored with a shared directory
+    pair.add_conversion('E', ring_sprites('E', kWalk), 1);
+    pair.add_conversion('N', ring_sprites('N', kTitle), 1);  // kind N is stored with a shared directory
     pair.add_conversion('Q', tile_map(40, 25), 2);           // group C: not converted with group B
     pair.write(dir + "/CG.AGK", dir + "/GR.BGK");
 }
 
 void write_data_file(const std::string& dir) {
     DataFileWriter data;
-    data.add("TITLE", "SGN", sprite_entry('N', kTitle));   // a kind N list: TITLE.KT2
+    data.add("TITLE", "SGN", ring_sprites('N', kTitle));   // a kind N list: TITLE.KT2
     data.add("COLORS", "PAL", palette_block(3));            // the palette block, written out too
     data.add("BG", "SGN", sg_picture(40, 120, 1));          // not a list but an image: BG.SGD
     data.add("MAP01", "MAP", tile_map(80, 25));             // stored under its own name
-    data.add("ENEMY", "sgn", sprite_entry('N', kBlast));    // the extension in any case
+    data.add("ENEMY", "sgn", ring_sprites('N', kBlast));    // the extension in any case
     data.add("readme", "txt", bytes_of("Sample data written by varnex_make_samples.\r\n"));
     data.write(dir + "/MAIN.DAT", dir + "/MAIN.IDX");
 }

@@ -4,10 +4,6 @@
 // through a shared directory, the archive's own first bytes; bit 2:
 // shared-directory mode for kind N; bit 3: palette block present), then the
 // archive.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "containers/archive.h"
@@ -56,8 +52,7 @@ Entry expected_entry(const Bytes& file, const DirEntry& e) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_program_output();
-    // A short relative name keeps the path mapping cheap.
-    if (::chdir(fuzz::make_scratch_dir("archive").c_str()) != 0) std::abort();
+    fuzz::enter_scratch_dir("archive");
     g_path = "ENTRY.AGK";
     return 0;
 }
@@ -88,19 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const DirEntry e = dir_entry_at(directory.data(), i);
         if (e.kind == 0) continue;
         ++loads;
-        Block block;
-        int32_t got = -7;
-        const int result = load_archive_entry(g_path, i, block, got);
-        const Entry expected = whole_directory ? expected_entry(archive, e) : Entry{};
-        FUZZ_CHECK(result == expected.result);
-        if (result < 0) {
-            FUZZ_CHECK(!block);
-        } else {
-            FUZZ_CHECK(got == static_cast<int32_t>(expected.bytes.size()) && block.capacity() >= got);
-            FUZZ_CHECK(std::memcmp(block.data(), expected.bytes.data(), expected.bytes.size()) == 0);
-        }
-        block.reset();
-        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        fuzz::check_entry_load(load_archive_entry, g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
     }
     fuzz::restore_globals();
     return 0;

@@ -79,8 +79,8 @@ void check_and_clean(const std::map<std::string, Bytes>& inputs, bool out_given)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_program_output();
-    const std::string dir = fuzz::make_scratch_dir("run");
-    if (::chdir(dir.c_str()) != 0 || ::mkdir("in", 0755) != 0 || ::mkdir("out", 0755) != 0) std::abort();
+    fuzz::enter_scratch_dir("run");
+    if (::mkdir("in", 0755) != 0 || ::mkdir("out", 0755) != 0) std::abort();
     return 0;
 }
 

@@ -2,9 +2,6 @@
 // file and compared with what the reference decoders make of the same
 // bytes. Input: a flags byte (bit 0: palette block present), the table's
 // length (2 bytes, big-endian), the table, then the data file.
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,8 +43,7 @@ Entry expected_entry(const Bytes& file, int32_t offset, int32_t stored_size, boo
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_program_output();
-    // A short relative name keeps the path mapping cheap.
-    if (::chdir(fuzz::make_scratch_dir("data").c_str()) != 0) std::abort();
+    fuzz::enter_scratch_dir("data");
     g_path = "ENTRY.DAT";
     return 0;
 }
@@ -76,20 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(extension.empty() || (extension[0] == '.' && extension.size() >= 2 &&
                                          field_text_ok(extension.substr(1), 3)));
 
-        Block block;
-        int32_t got = -7;
-        const int result = load_data_entry(g_path, static_cast<int32_t>(i), block, got);
         const Entry expected = expected_entry(file, read_le32(record + 24), read_le32(record + 28),
                                               upper_ascii(extension) == ".SGN");
-        FUZZ_CHECK(result == expected.result);
-        if (result < 0) {
-            FUZZ_CHECK(!block);
-        } else {
-            FUZZ_CHECK(got == static_cast<int32_t>(expected.bytes.size()) && block.capacity() >= got);
-            FUZZ_CHECK(std::memcmp(block.data(), expected.bytes.data(), expected.bytes.size()) == 0);
-        }
-        block.reset();
-        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        fuzz::check_entry_load(load_data_entry, g_path, static_cast<int32_t>(i), expected);
     }
     delete[] copy;
     fuzz::restore_globals();

@@ -8,10 +8,7 @@
 using namespace varnex;
 using varnex::fuzz::Bytes;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::silence_program_output();
-    return 0;
-}
+FUZZ_QUIET_START()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input{data, size};

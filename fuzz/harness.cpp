@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "front/output_dir.h"
 #include "platform/free_space.h"
 #include "platform/heap.h"
+#include "reference.h"
 
 namespace varnex::fuzz {
 
@@ -93,6 +95,10 @@ std::string make_scratch_dir(const char* tag) {
     return pattern;
 }
 
+void enter_scratch_dir(const char* tag) {
+    if (::chdir(make_scratch_dir(tag).c_str()) != 0) std::abort();
+}
+
 void write_whole_file(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -122,6 +128,36 @@ const uint8_t* test_palette() {
         return b;
     }();
     return block.data();
+}
+
+void check_decoded(const Block& block, int32_t out_size, const std::optional<Bytes>& expected, bool accepted) {
+    if (!expected) {
+        FUZZ_CHECK(out_size == -1);
+    } else {
+        FUZZ_CHECK(out_size == (accepted ? static_cast<int32_t>(expected->size()) : 0));
+    }
+    if (out_size > 0) {
+        FUZZ_CHECK(block.capacity() >= out_size);
+        FUZZ_CHECK(std::memcmp(block.data(), expected->data(), expected->size()) == 0);
+    } else {
+        FUZZ_CHECK(!block);
+        FUZZ_CHECK(heap_bytes_in_use() == 0);
+    }
+}
+
+void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const Entry& expected) {
+    Block block;
+    int32_t got = -7;
+    const int result = load(path, index, block, got);
+    FUZZ_CHECK(result == expected.result);
+    if (result < 0) {
+        FUZZ_CHECK(!block);
+    } else {
+        FUZZ_CHECK(got == static_cast<int32_t>(expected.bytes.size()) && block.capacity() >= got);
+        FUZZ_CHECK(std::memcmp(block.data(), expected.bytes.data(), expected.bytes.size()) == 0);
+    }
+    block.reset();
+    FUZZ_CHECK(heap_bytes_in_use() == 0);
 }
 
 }  // namespace varnex::fuzz

@@ -1,16 +1,23 @@
 // What the fuzz targets share: quiet program output, memory streams, a
-// scratch directory, the restoring of process-wide state, and a check that
+// scratch directory, the restoring of process-wide state, the checks of a
+// decoder's or loader's result against the reference's, and a check that
 // stops the run with a readable reason.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace varnex {
+class Block;
+}
 
 namespace varnex::fuzz {
 
 using Bytes = std::vector<uint8_t>;
+struct Entry;
 
 // Heap budget of the targets: the decoders' block (the budget less 30000
 // bytes) is then 96 KiB, past the 64 KiB mark and quick to reach, and small
@@ -29,6 +36,13 @@ inline constexpr uint32_t kSmallBudget = 30000 + (96u << 10);
 // go to /dev/null; libFuzzer's log and the sanitizer reports keep the
 // original standard error. Standard input reads from /dev/null.
 void silence_program_output();
+
+// The start-up hook of a target whose only set-up is quiet program output.
+#define FUZZ_QUIET_START()                                          \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {            \
+        ::varnex::fuzz::silence_program_output();                   \
+        return 0;                                                   \
+    }
 
 // Takes bytes from the front of the input.
 struct Input {
@@ -57,6 +71,9 @@ private:
 // A fresh directory below the system's temporary directory, made once per
 // process; the targets keep it for the whole run.
 std::string make_scratch_dir(const char* tag);
+// Makes such a directory the current one; short relative names keep the
+// program's path mapping cheap.
+void enter_scratch_dir(const char* tag);
 void write_whole_file(const std::string& path, const Bytes& data);
 // Removes everything below dir, keeping dir.
 void empty_dir(const std::string& dir);
@@ -69,5 +86,16 @@ void restore_globals();
 // A palette block outside the program's heap, so that the heap counts
 // only what the program allocates.
 const uint8_t* test_palette();
+
+// A decoder's result (its block and out_size) against the reference's for
+// the same stream, nothing when the stream is broken: a broken stream gives
+// -1, a sound one its bytes when the decoder must accept them (accepted),
+// else 0. Only an accepted result may hand out a block and hold heap.
+void check_decoded(const Block& block, int32_t out_size, const std::optional<Bytes>& expected, bool accepted);
+
+// Loads record index of the container at path and checks the outcome
+// against expected; nothing may stay on the heap once the block is freed.
+using EntryLoader = int (*)(const std::string& path, int32_t index, Block& block, int32_t& size);
+void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const Entry& expected);
 
 }  // namespace varnex::fuzz

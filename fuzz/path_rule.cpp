@@ -116,8 +116,7 @@ void check_host_path(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_program_output();
-    const std::string dir = fuzz::make_scratch_dir("path");
-    if (::chdir(dir.c_str()) != 0) std::abort();
+    fuzz::enter_scratch_dir("path");
     // Entries for the case-blind lookup: a plain directory, mixed case, and
     // a name whose double-byte character ends in a backslash byte.
     for (const char* d : {"out", "Sub", "Sub/Deep", "\x83\x5C" "dir"})

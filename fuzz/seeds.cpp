@@ -29,16 +29,6 @@ Bytes be(uint32_t v, int count) {
     return out;
 }
 
-Frame fr(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.palette = palette;
-    f.x = x;
-    f.y = y;
-    return f;
-}
-
 // Plane data of a few frames: repeats, so that the encoder uses references.
 Bytes planes(size_t units, uint8_t seed) {
     Bytes out;
@@ -49,19 +39,15 @@ Bytes planes(size_t units, uint8_t seed) {
     return out;
 }
 
-const std::vector<Frame> kFramesE = {fr(4, 8, 3), fr(2, 2, 7), fr(10, 1, 3)};
-const std::vector<Frame> kFramesN = {fr(4, 8, 3, 10, 20), fr(2, 2, 9, 76, 511), fr(1, 1, 3)};
-
-Bytes sprite_entry(uint8_t kind, const std::vector<Frame>& frames, size_t units, uint8_t seed) {
-    return frame_list(kind, frames) + encode_plane(planes(units, seed));
-}
+const std::vector<Frame> kFramesE = {frame(4, 8, 3), frame(2, 2, 7), frame(10, 1, 3)};
+const std::vector<Frame> kFramesN = {frame(4, 8, 3, 10, 20), frame(2, 2, 9, 76, 511), frame(1, 1, 3)};
 
 // A plane stream whose references reach back into the header part and use
 // the long count form.
 Bytes sprite_entry_far(uint8_t kind) {
     PlaneWriter w;
     w.literal(1, 2, 3, 4).reference(4, 9, true).reference(16, 3).reference(4, 300);
-    return frame_list(kind, {fr(8, 8, 1)}) + w.finish();
+    return frame_list(kind, {frame(8, 8, 1)}) + w.finish();
 }
 
 Bytes type_f_entries_near_capacity() {
@@ -92,10 +78,10 @@ void type_f_seeds() {
 void frame_record_seeds() {
     seed("frame_records", Bytes{1} + frame_list('E', kFramesE));
     seed("frame_records", Bytes{0} + frame_list('N', kFramesN));
-    std::vector<Frame> many(300, fr(3, 3, 1));
+    std::vector<Frame> many(300, frame(3, 3, 1));
     seed("frame_records", Bytes{1} + frame_list('M', many));
-    seed("frame_records", Bytes{0} + frame_list('N', {fr(80, 1, 0), fr(79, 1, 0, 1)}));
-    Frame open = fr(1, 1, 0);
+    seed("frame_records", Bytes{0} + frame_list('N', {frame(80, 1, 0), frame(79, 1, 0, 1)}));
+    Frame open = frame(1, 1, 0);
     open.end_mark = 0;
     seed("frame_records", Bytes{1} + frame_list('E', {open}));  // no end mark
 }
@@ -105,16 +91,16 @@ void sprite_set_seeds() {
         seed("sprite_set", Bytes{kind, static_cast<uint8_t>(palette ? 1 : 0)} + be(stored, 3) + stream);
     };
     for (const bool palette : {false, true}) {
-        add('E', palette, 20, sprite_entry('E', kFramesE, 40, 3));
-        add('M', palette, 20, sprite_entry('M', kFramesE, 200, 5));
-        add('N', palette, 30, sprite_entry('N', kFramesN, 64, 7));
+        add('E', palette, 20, sprite_entry('E', kFramesE, planes(40, 3)));
+        add('M', palette, 20, sprite_entry('M', kFramesE, planes(200, 5)));
+        add('N', palette, 30, sprite_entry('N', kFramesN, planes(64, 7)));
     }
     add('E', true, 10, sprite_entry_far('E'));
     add('N', false, 10, sprite_entry_far('N'));
-    add('E', true, 100000, sprite_entry('E', kFramesE, 40, 3));  // not larger than stored: declined
+    add('E', true, 100000, sprite_entry('E', kFramesE, planes(40, 3)));  // not larger than stored: declined
     std::vector<Frame> many(400);
-    for (size_t k = 0; k < many.size(); ++k) many[k] = fr(2, 2, static_cast<uint8_t>(k * 3));
-    add('M', true, 0, sprite_entry('M', many, 30, 2));
+    for (size_t k = 0; k < many.size(); ++k) many[k] = frame(2, 2, static_cast<uint8_t>(k * 3));
+    add('M', true, 0, sprite_entry('M', many, planes(30, 2)));
 }
 
 void sg_probe_seeds() {
@@ -130,9 +116,9 @@ ArchiveWriter mixed_archive(int dir_bytes, uint8_t group) {
     a.add('F', encode_type_f(sg_image(40, 100, 800)), group);
     a.add('F', encode_type_f(plain_data(700)), group);
     a.skip();
-    a.add('E', sprite_entry('E', kFramesE, 60, 3), group);
-    a.add('M', sprite_entry('M', kFramesE, 90, 4), group);
-    a.add('N', sprite_entry('N', kFramesN, 50, 5), group);
+    a.add('E', sprite_entry('E', kFramesE, planes(60, 3)), group);
+    a.add('M', sprite_entry('M', kFramesE, planes(90, 4)), group);
+    a.add('N', sprite_entry('N', kFramesN, planes(50, 5)), group);
     a.add('X', sg_image(20, 20, 200), group);
     a.add('X', plain_data(300), group);
     a.add('E', plain_data(50), group);  // a framed kind that holds no list
@@ -158,8 +144,8 @@ DataFileWriter mixed_data_file() {
     DataFileWriter d;
     d.add("PALETTE", "PAL", palette_block());
     d.add("TITLE", "SGD", sg_image(30, 60, 500));
-    d.add("SPRITES", "SGN", sprite_entry('N', kFramesN, 70, 6));
-    d.add("sprites2", "sgn", sprite_entry('N', kFramesN, 9, 2));
+    d.add("SPRITES", "SGN", sprite_entry('N', kFramesN, planes(70, 6)));
+    d.add("sprites2", "sgn", sprite_entry('N', kFramesN, planes(9, 2)));
     d.add("NOTES", "TXT", plain_data(120));
     d.add("BARE", "", plain_data(40));
     d.add_raw(std::string("EXACT21CHARACTERNAME!"), "ABC", 0, 16);
@@ -171,7 +157,7 @@ void data_entry_seeds() {
     const Bytes idx = d.index_bytes();
     for (const uint8_t flags : {0, 1}) seed("data_entry", Bytes{flags} + be(static_cast<uint32_t>(idx.size()), 2) + idx + d.data_bytes());
     DataFileWriter bad;
-    bad.add("A", "SGN", sprite_entry('N', kFramesN, 4, 1));
+    bad.add("A", "SGN", sprite_entry('N', kFramesN, planes(4, 1)));
     bad.add_raw("NEG", "BIN", -5, 10);
     bad.add_raw("HUGE", "BIN", 0, 0x7FFFFFFF);
     const Bytes bidx = bad.index_bytes();
@@ -206,8 +192,8 @@ void conversion_seeds() {
     SharedPairWriter shared(0);
     shared.add_control('P', palette_block());
     shared.add_conversion('F', encode_type_f(sg_image(10, 10, 300)));
-    shared.add_conversion('N', sprite_entry('N', kFramesN, 20, 3));
-    shared.add_conversion('E', sprite_entry('E', kFramesE, 20, 3));
+    shared.add_conversion('N', sprite_entry('N', kFramesN, planes(20, 3)));
+    shared.add_conversion('E', sprite_entry('E', kFramesE, planes(20, 3)));
     shared.add_conversion('X', plain_data(64), 2);
     const fs::path tmp = g_root / "tmp-shared";
     shared.write((tmp.string() + ".AGK"), (tmp.string() + ".BGK"));

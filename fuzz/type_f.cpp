@@ -1,8 +1,6 @@
 // Type F expansion of arbitrary bytes, checked against the reference
 // expander. Input: stored_size (4 bytes, big-endian, any value), then the
 // stream.
-#include <cstring>
-
 #include "decoders/type_f.h"
 #include "harness.h"
 #include "platform/heap.h"
@@ -11,10 +9,7 @@
 using namespace varnex;
 using varnex::fuzz::Bytes;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::silence_program_output();
-    return 0;
-}
+FUZZ_QUIET_START()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input{data, size};
@@ -28,20 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Block block = expand_type_f(in.get(), stored_size, out_size);
 
         const auto expected = fuzz::expand_type_f_reference(stream, fuzz::kSmallBudget - 30000);
-        if (!expected) {
-            FUZZ_CHECK(out_size == -1);
-        } else {
-            const auto n = static_cast<int32_t>(expected->size());
-            const bool accepted = n > 0 && (n > stored_size || (n > 36 && fuzz::sg_header(expected->data())));
-            FUZZ_CHECK(out_size == (accepted ? n : 0));
-        }
+        const auto n = expected ? static_cast<int32_t>(expected->size()) : 0;
+        const bool accepted = n > 0 && (n > stored_size || (n > 36 && fuzz::sg_header(expected->data())));
+        fuzz::check_decoded(block, out_size, expected, accepted);
+        // The expansion's block is exactly as long as the data, and the only one.
         if (out_size > 0) {
             FUZZ_CHECK(block.capacity() == out_size);
-            FUZZ_CHECK(std::memcmp(block.data(), expected->data(), expected->size()) == 0);
             FUZZ_CHECK(heap_bytes_in_use() == static_cast<uint32_t>(out_size));
-        } else {
-            FUZZ_CHECK(!block);
-            FUZZ_CHECK(heap_bytes_in_use() == 0);
         }
     }
     FUZZ_CHECK(heap_bytes_in_use() == 0);

@@ -10,25 +10,12 @@
 #include "decoders/sprite_set.h"
 #include "front/messages.h"
 #include "platform/heap.h"
+#include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
 namespace varnex::test {
 namespace {
-
-constexpr int32_t kUntouched = -12345;
-
-int open_descriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-std::string line(const Message& m, const std::string& arg = "") {
-    std::string text = m.sjis;
-    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, arg);
-    return "varnex: " + text + "\n";
-}
 
 // Bytes with long repeats, so that a type F stream of them is shorter.
 Bytes repetitive(size_t size) {
@@ -46,35 +33,18 @@ Bytes sg_type_f_stream(size_t size) {
     return out;
 }
 
-Frame frame(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.palette = palette;
-    f.x = x;
-    f.y = y;
-    return f;
-}
-
 const std::vector<Frame> kFramesE = {frame(10, 20, 7), frame(8, 4, 3), frame(10, 20, 7)};
 // x 70 + width 10 is the widest a placed frame may be; y 301 uses the top bit of the first prefix byte.
 const std::vector<Frame> kFramesN = {frame(10, 5, 2, 70, 301), frame(80, 1, 9)};
 
 Bytes planes() { return repetitive(256); }
-Bytes framed(uint8_t kind, const std::vector<Frame>& frames) { return frame_list(kind, frames) + encode_plane(planes()); }
+Bytes framed(uint8_t kind, const std::vector<Frame>& frames) { return sprite_entry(kind, frames, planes()); }
 
 // A valid list whose set is not larger than the entry: padding after the
 // plane stream belongs to the entry.
 Bytes framed_but_small(uint8_t kind) {
-    return frame_list(kind, {frame(4, 4, 1)}) + encode_plane({1, 2, 3, 4}) + Bytes(60, 0);
+    return sprite_entry(kind, {frame(4, 4, 1)}, {1, 2, 3, 4}) + Bytes(60, 0);
 }
-
-struct Loaded {
-    int result;
-    int32_t size;
-    Bytes data;
-    std::string err;
-};
 
 class ArchiveEntry : public ::testing::Test {
 protected:
@@ -87,30 +57,9 @@ protected:
         heap_set_budget(kHeapBudget);
     }
 
-    // One load, with the checks that hold on every outcome: nothing stays
-    // open, the heap holds only the handed-out block, and a failure leaves
-    // both out-arguments alone.
+    // One load, with the checks that hold on every outcome.
     static Loaded load(const std::string& path, int32_t index) {
-        const uint32_t heap_before = heap_bytes_in_use();
-        const int fds_before = open_descriptors();
-        Block block;
-        int32_t size = kUntouched;
-        testing::internal::CaptureStderr();
-        const int result = load_archive_entry(path, index, block, size);
-        Loaded out{result, size, {}, testing::internal::GetCapturedStderr()};
-        EXPECT_EQ(open_descriptors(), fds_before) << "record " << index;
-        if (result >= 0) {
-            EXPECT_TRUE(block);
-            EXPECT_GT(size, 0);
-            EXPECT_LE(size, block.capacity());
-            if (block && size > 0 && size <= block.capacity()) out.data.assign(block.data(), block.data() + size);
-        } else {
-            EXPECT_FALSE(block) << "record " << index;
-            EXPECT_EQ(size, kUntouched) << "record " << index;
-        }
-        block.reset();
-        EXPECT_EQ(heap_bytes_in_use(), heap_before) << "record " << index;
-        return out;
+        return load_checked(load_archive_entry, path, index);
     }
 
     const Bytes palette = palette_block(3);
@@ -197,22 +146,22 @@ TEST_P(ArchiveEntryBothDirectories, FailsOnceWithTheLineOfWhatFailed) {
     };
     const Bytes list = frame_list('E', {frame(4, 4, 0)});
     const Row rows[] = {
-        {"stored size 0, other kind", 'Q', plain_data(10), {}, 0, line(msg::alloc_failed)},
-        {"stored size 0, kind F", 'F', plain_data(10), {}, 0, line(msg::alloc_failed)},
-        {"stored size 0, kind E", 'E', plain_data(10), {}, 0, line(msg::alloc_failed)},
-        {"data past the end", 'Q', plain_data(10), {}, 11, line(msg::block_read_failed)},
-        {"E data past the end", 'E', plain_data(10), {}, 11, line(msg::block_read_failed)},
-        {"offset past the end", 'Q', plain_data(10), 0xFFFFFF, {}, line(msg::block_read_failed)},
-        {"E offset past the end", 'E', plain_data(10), 0xFFFFFF, {}, line(msg::block_read_failed)},
-        {"F offset past the end", 'F', plain_data(10), 0xFFFFFF, {}, line(msg::data_read_failed)},
+        {"stored size 0, other kind", 'Q', plain_data(10), {}, 0, diagnostic(msg::alloc_failed)},
+        {"stored size 0, kind F", 'F', plain_data(10), {}, 0, diagnostic(msg::alloc_failed)},
+        {"stored size 0, kind E", 'E', plain_data(10), {}, 0, diagnostic(msg::alloc_failed)},
+        {"data past the end", 'Q', plain_data(10), {}, 11, diagnostic(msg::block_read_failed)},
+        {"E data past the end", 'E', plain_data(10), {}, 11, diagnostic(msg::block_read_failed)},
+        {"offset past the end", 'Q', plain_data(10), 0xFFFFFF, {}, diagnostic(msg::block_read_failed)},
+        {"E offset past the end", 'E', plain_data(10), 0xFFFFFF, {}, diagnostic(msg::block_read_failed)},
+        {"F offset past the end", 'F', plain_data(10), 0xFFFFFF, {}, diagnostic(msg::data_read_failed)},
         {"F stream without end marker", 'F', TypeFWriter().literals(repetitive(40)).unterminated(), {}, {},
-         line(msg::data_read_failed)},
+         diagnostic(msg::data_read_failed)},
         {"F reference before the first byte", 'F', TypeFWriter().raw_reference(0x0001, {}).finish(), {}, {},
-         line(msg::data_read_failed)},
+         diagnostic(msg::data_read_failed)},
         {"E plane stream without end marker", 'E', list + PlaneWriter().literals(planes()).unterminated(), {}, {},
-         line(msg::data_read_failed)},
+         diagnostic(msg::data_read_failed)},
         {"E plane reference before the block", 'E', list + PlaneWriter().raw_reference(0x0001, {}).finish(), {}, {},
-         line(msg::data_read_failed)},
+         diagnostic(msg::data_read_failed)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -231,12 +180,12 @@ TEST_P(ArchiveEntryBothDirectories, FailsWhenTheDirectoryCannotBeLoaded) {
     const std::string missing = dir / "MISSING.BGK";
     const Loaded absent = load(missing, 0);
     EXPECT_EQ(absent.result, -1);
-    EXPECT_EQ(absent.err, line(msg::open_failed, missing));
+    EXPECT_EQ(absent.err, diagnostic(msg::open_failed, missing));
 
     write_file(dir / "SHORT.BGK", plain_data(static_cast<size_t>(GetParam()) - 1));
     const Loaded shorter = load(dir / "SHORT.BGK", 0);
     EXPECT_EQ(shorter.result, -1);
-    EXPECT_EQ(shorter.err, line(msg::region_read_failed));
+    EXPECT_EQ(shorter.err, diagnostic(msg::region_read_failed));
 }
 
 TEST_P(ArchiveEntryBothDirectories, ReadsTheLastRecordOfTheDirectory) {
@@ -328,7 +277,7 @@ TEST_F(ArchiveEntry, ReadsThroughASharedDirectory) {
 
     const Loaded missing = load(dir / "MISSING.BGK", f);
     EXPECT_EQ(missing.result, -1);
-    EXPECT_EQ(missing.err, line(msg::open_failed, dir / "MISSING.BGK"));
+    EXPECT_EQ(missing.err, diagnostic(msg::open_failed, dir / "MISSING.BGK"));
 }
 
 TEST_F(ArchiveEntry, ReportsReadErrorsOfTheEntryStream) {
@@ -341,8 +290,8 @@ TEST_F(ArchiveEntry, ReportsReadErrorsOfTheEntryStream) {
     g_dir_bytes = 1024;
     g_gr_mode = 1;
     std::filesystem::create_directory(dir / "GR.BGK");
-    const std::string expected[] = {line(msg::data_read_failed), line(msg::block_read_failed),
-                                    line(msg::data_read_failed)};
+    const std::string expected[] = {diagnostic(msg::data_read_failed), diagnostic(msg::block_read_failed),
+                                    diagnostic(msg::data_read_failed)};
     for (int index = 0; index < 3; ++index) {
         const Loaded got = load(dir / "GR.BGK", index);
         EXPECT_EQ(got.result, -1);
@@ -378,7 +327,7 @@ TEST_F(ArchiveEntry, ReportsADecoderThatOutgrowsTheHeap) {
     for (const int index : {f, e}) {
         const Loaded got = load(dir / "STAGE.BGK", index);
         EXPECT_EQ(got.result, -1);
-        EXPECT_EQ(got.err, line(msg::expand_capacity)) << "record " << index;
+        EXPECT_EQ(got.err, diagnostic(msg::expand_capacity)) << "record " << index;
     }
 }
 
@@ -411,23 +360,18 @@ TEST_F(ArchiveEntry, SurvivesEveryTruncationOfTheArchive) {
     ASSERT_EQ(whole[3].result, 2);
 
     heap_set_budget(1 << 20);  // keeps the decoders' blocks small
-    const std::string possible[] = {line(msg::block_read_failed), line(msg::data_read_failed)};
     for (size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(testing::Message() << "length " << length);
         write_file(dir / "STAGE.BGK", Bytes(full.begin(), full.begin() + static_cast<long>(length)));
         for (int index = 0; index < archive.next_index(); ++index) {
             SCOPED_TRACE(testing::Message() << "record " << index);
             const Loaded got = load(dir / "STAGE.BGK", index);
+            const auto k = static_cast<size_t>(index);
             if (length < 1024) {
                 EXPECT_EQ(got.result, -1);
-                EXPECT_EQ(got.err, line(msg::region_read_failed));
-            } else if (index == 0 || static_cast<size_t>(ends[static_cast<size_t>(index)]) <= length) {
-                EXPECT_EQ(got.result, whole[static_cast<size_t>(index)].result);
-                EXPECT_EQ(got.data, whole[static_cast<size_t>(index)].data);
-                EXPECT_EQ(got.err, "");
+                EXPECT_EQ(got.err, diagnostic(msg::region_read_failed));
             } else {
-                EXPECT_EQ(got.result, -1);
-                EXPECT_TRUE(got.err == possible[0] || got.err == possible[1]) << got.err;
+                expect_whole_or_read_failure(got, whole[k], index == 0 || static_cast<size_t>(ends[k]) <= length);
             }
             if (testing::Test::HasFailure()) return;
         }

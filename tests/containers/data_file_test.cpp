@@ -9,6 +9,7 @@
 #include "decoders/sprite_set.h"
 #include "front/messages.h"
 #include "platform/heap.h"
+#include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
@@ -17,30 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr int32_t kUntouched = -12345;
-
-int open_descriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-std::string line(const Message& m, const std::string& arg = "") {
-    std::string text = m.sjis;
-    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, arg);
-    return "varnex: " + text + "\n";
-}
-
-Frame frame(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.palette = palette;
-    f.x = x;
-    f.y = y;
-    return f;
-}
-
 const std::vector<Frame> kFrames = {frame(10, 5, 2, 70, 301), frame(80, 1, 9), frame(3, 3, 2, 1, 0)};
 
 Bytes planes() {
@@ -48,16 +25,9 @@ Bytes planes() {
     for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>('a' + (i / 16) % 5);
     return out;
 }
-Bytes framed() { return frame_list('N', kFrames) + encode_plane(planes()); }
+Bytes framed() { return sprite_entry('N', kFrames, planes()); }
 // A valid list whose set is not larger than the entry.
-Bytes framed_but_small() { return frame_list('N', {frame(4, 4, 1)}) + encode_plane({1, 2, 3, 4}) + Bytes(60, 0); }
-
-struct Loaded {
-    int result;
-    int32_t size;
-    Bytes data;
-    std::string err;
-};
+Bytes framed_but_small() { return sprite_entry('N', {frame(4, 4, 1)}, {1, 2, 3, 4}) + Bytes(60, 0); }
 
 class DataEntry : public ::testing::Test {
 protected:
@@ -68,30 +38,9 @@ protected:
         heap_set_budget(kHeapBudget);
     }
 
-    // One load, with the checks that hold on every outcome: nothing stays
-    // open, the heap holds only the handed-out block, and a failure leaves
-    // both out-arguments alone.
+    // One load, with the checks that hold on every outcome.
     static Loaded load(const std::string& path, int32_t index) {
-        const uint32_t heap_before = heap_bytes_in_use();
-        const int fds_before = open_descriptors();
-        Block block;
-        int32_t size = kUntouched;
-        testing::internal::CaptureStderr();
-        const int result = load_data_entry(path, index, block, size);
-        Loaded out{result, size, {}, testing::internal::GetCapturedStderr()};
-        EXPECT_EQ(open_descriptors(), fds_before) << "record " << index;
-        if (result >= 0) {
-            EXPECT_TRUE(block);
-            EXPECT_GT(size, 0);
-            EXPECT_LE(size, block.capacity());
-            if (block && size > 0 && size <= block.capacity()) out.data.assign(block.data(), block.data() + size);
-        } else {
-            EXPECT_FALSE(block) << "record " << index;
-            EXPECT_EQ(size, kUntouched) << "record " << index;
-        }
-        block.reset();
-        EXPECT_EQ(heap_bytes_in_use(), heap_before) << "record " << index;
-        return out;
+        return load_checked(load_data_entry, path, index);
     }
 
     // Writes the pair and points the index table at its records.
@@ -202,7 +151,7 @@ TEST_F(DataEntry, DecodesOffsetAndSizeAsSignedLittleEndian32BitFields) {
 
     const Loaded before = load(dir / "GAME.DAT", 2);
     EXPECT_EQ(before.result, -1);
-    EXPECT_EQ(before.err, line(msg::seek_failed));
+    EXPECT_EQ(before.err, diagnostic(msg::seek_failed));
 }
 
 TEST_F(DataEntry, FailsOnceWithTheLineOfWhatFailed) {
@@ -216,15 +165,15 @@ TEST_F(DataEntry, FailsOnceWithTheLineOfWhatFailed) {
     };
     const Bytes list = frame_list('N', {frame(4, 4, 0)});
     const Row rows[] = {
-        {"stored size 0", "DAT", plain_data(10), -1, 0, line(msg::alloc_failed)},
-        {"stored size 0 under SGN", "SGN", plain_data(10), -1, 0, line(msg::alloc_failed)},
-        {"data past the end", "DAT", plain_data(10), -1, 11, line(msg::block_read_failed)},
-        {"offset past the end", "DAT", plain_data(10), 5000, 10, line(msg::block_read_failed)},
-        {"offset past the end under SGN", "SGN", plain_data(10), 5000, 10, line(msg::block_read_failed)},
+        {"stored size 0", "DAT", plain_data(10), -1, 0, diagnostic(msg::alloc_failed)},
+        {"stored size 0 under SGN", "SGN", plain_data(10), -1, 0, diagnostic(msg::alloc_failed)},
+        {"data past the end", "DAT", plain_data(10), -1, 11, diagnostic(msg::block_read_failed)},
+        {"offset past the end", "DAT", plain_data(10), 5000, 10, diagnostic(msg::block_read_failed)},
+        {"offset past the end under SGN", "SGN", plain_data(10), 5000, 10, diagnostic(msg::block_read_failed)},
         {"plane stream without end marker", "SGN", list + PlaneWriter().literals(planes()).unterminated(), -1, -1,
-         line(msg::data_read_failed)},
+         diagnostic(msg::data_read_failed)},
         {"plane reference before the block", "SGN", list + PlaneWriter().raw_reference(0x0001, {}).finish(), -1, -1,
-         line(msg::data_read_failed)},
+         diagnostic(msg::data_read_failed)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -246,13 +195,13 @@ TEST_F(DataEntry, FailsWhenTheDataFileCannotBeOpenedOrRead) {
     const std::string missing = dir / "MISSING.DAT";
     const Loaded absent = load(missing, 0);
     EXPECT_EQ(absent.result, -1);
-    EXPECT_EQ(absent.err, line(msg::open_failed, missing));
+    EXPECT_EQ(absent.err, diagnostic(msg::open_failed, missing));
 
     // A directory opens as a stream, but reading it is a real read error.
     std::filesystem::create_directory(dir / "DIR.DAT");
     const Loaded unreadable = load(dir / "DIR.DAT", 0);
     EXPECT_EQ(unreadable.result, -1);
-    EXPECT_EQ(unreadable.err, line(msg::data_read_failed));
+    EXPECT_EQ(unreadable.err, diagnostic(msg::data_read_failed));
 }
 
 TEST_F(DataEntry, ReportsASetThatOutgrowsTheHeap) {
@@ -262,7 +211,7 @@ TEST_F(DataEntry, ReportsASetThatOutgrowsTheHeap) {
     heap_set_budget(30000 + 200);
     const Loaded got = load(dir / "GAME.DAT", 0);
     EXPECT_EQ(got.result, -1);
-    EXPECT_EQ(got.err, line(msg::expand_capacity));
+    EXPECT_EQ(got.err, diagnostic(msg::expand_capacity));
 }
 
 TEST_F(DataEntry, UsesEveryRecordOfALargeTable) {
@@ -302,21 +251,12 @@ TEST_F(DataEntry, SurvivesEveryTruncationOfTheDataFile) {
 
     heap_set_budget(1 << 20);  // keeps the builder's blocks small
     const Bytes full = files.data_bytes();
-    const std::string possible[] = {line(msg::block_read_failed), line(msg::data_read_failed)};
     for (size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(testing::Message() << "length " << length);
         write_file(dir / "GAME.DAT", Bytes(full.begin(), full.begin() + static_cast<long>(length)));
         for (size_t i = 0; i < std::size(entries); ++i) {
             SCOPED_TRACE(testing::Message() << "record " << i);
-            const Loaded got = load(dir / "GAME.DAT", static_cast<int32_t>(i));
-            if (ends[i] <= length) {
-                EXPECT_EQ(got.result, whole[i].result);
-                EXPECT_EQ(got.data, whole[i].data);
-                EXPECT_EQ(got.err, "");
-            } else {
-                EXPECT_EQ(got.result, -1);
-                EXPECT_TRUE(got.err == possible[0] || got.err == possible[1]) << got.err;
-            }
+            expect_whole_or_read_failure(load(dir / "GAME.DAT", static_cast<int32_t>(i)), whole[i], ends[i] <= length);
             if (testing::Test::HasFailure()) return;
         }
     }

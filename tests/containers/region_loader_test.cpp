@@ -12,23 +12,12 @@
 
 #include "front/messages.h"
 #include "platform/heap.h"
+#include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
 namespace varnex::test {
 namespace {
-
-int open_descriptors() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-std::string line(const Message& m, const std::string& arg = "") {
-    std::string text = m.sjis;
-    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, arg);
-    return "varnex: " + text + "\n";
-}
 
 Bytes block_bytes(const Block& block, int32_t size) { return Bytes(block.data(), block.data() + size); }
 
@@ -124,15 +113,15 @@ TEST_F(RegionLoader, ReportsEachFailureOnce) {
         std::string err;
     };
     const Case cases[] = {
-        {"empty file, whole", dir / "EMPTY.BIN", 0, 0, line(msg::alloc_failed)},
+        {"empty file, whole", dir / "EMPTY.BIN", 0, 0, diagnostic(msg::alloc_failed)},
         {"missing file, whole", missing, 0, 0, "varnex: " + missing + ": " + std::strerror(ENOENT) + "\n"},
-        {"missing file, sized", missing, 10, 0, line(msg::open_failed, missing)},
+        {"missing file, sized", missing, 10, 0, diagnostic(msg::open_failed, missing)},
         {"not a directory, whole", through_file, 0, 0,
          "varnex: " + through_file + ": " + std::strerror(ENOTDIR) + "\n"},
-        {"not a directory, sized", through_file, 10, 0, line(msg::open_failed, through_file)},
-        {"larger than the file", dir / "SHORT.BIN", 1024, 0, line(msg::region_read_failed)},
-        {"offset past the end", dir / "SHORT.BIN", 10, 5000, line(msg::region_read_failed)},
-        {"whole length from an offset", dir / "SHORT.BIN", 0, 1, line(msg::region_read_failed)},
+        {"not a directory, sized", through_file, 10, 0, diagnostic(msg::open_failed, through_file)},
+        {"larger than the file", dir / "SHORT.BIN", 1024, 0, diagnostic(msg::region_read_failed)},
+        {"offset past the end", dir / "SHORT.BIN", 10, 5000, diagnostic(msg::region_read_failed)},
+        {"whole length from an offset", dir / "SHORT.BIN", 0, 1, diagnostic(msg::region_read_failed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,7 +135,7 @@ TEST_F(RegionLoader, ShowsControlBytesOfThePathAsQuestionMarks) {
     const std::string shown = dir / "A?B.BIN";
     const Load r = load(dir / "A\x01" "B.BIN", 4, 0);
     EXPECT_EQ(r.result, -1);
-    EXPECT_EQ(r.err, line(msg::open_failed, shown));
+    EXPECT_EQ(r.err, diagnostic(msg::open_failed, shown));
 }
 
 TEST_F(RegionLoader, RefusesABlockBeyondTheHeapBeforeOpening) {
@@ -154,7 +143,7 @@ TEST_F(RegionLoader, RefusesABlockBeyondTheHeapBeforeOpening) {
     heap_set_budget(100);
     const Load r = load(dir / "MISSING.BIN", 200, 0);
     EXPECT_EQ(r.result, -1);
-    EXPECT_EQ(r.err, line(msg::alloc_failed));
+    EXPECT_EQ(r.err, diagnostic(msg::alloc_failed));
 }
 
 TEST_F(RegionLoader, ReportsAnUnreadableFile) {
@@ -163,7 +152,7 @@ TEST_F(RegionLoader, ReportsAnUnreadableFile) {
     std::filesystem::permissions(dir / "LOCKED.BIN", std::filesystem::perms::none);
     const Load r = load(dir / "LOCKED.BIN", 10, 0);
     EXPECT_EQ(r.result, -1);
-    EXPECT_EQ(r.err, line(msg::open_failed, dir / "LOCKED.BIN"));
+    EXPECT_EQ(r.err, diagnostic(msg::open_failed, dir / "LOCKED.BIN"));
 }
 
 class ReadBlock : public RegionLoader {
@@ -204,7 +193,7 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
         const uint32_t heap_before = heap_bytes_in_use();
         testing::internal::CaptureStderr();
         Block b = read_block(stream, size);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), line(msg::alloc_failed));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::alloc_failed));
         EXPECT_FALSE(b);
         EXPECT_EQ(heap_bytes_in_use(), heap_before);
         EXPECT_EQ(std::ftell(stream), 5);
@@ -220,7 +209,7 @@ TEST_F(ReadBlock, FailsOnAShortPieceAndLeavesTheStreamOpen) {
     const int fds_before = open_descriptors();
     testing::internal::CaptureStderr();
     Block b = read_block(stream, 2 * 32768 + 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), line(msg::block_read_failed));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::block_read_failed));
     EXPECT_FALSE(b);
     EXPECT_EQ(heap_bytes_in_use(), heap_before);
     EXPECT_EQ(open_descriptors(), fds_before);

@@ -14,12 +14,11 @@
 #include "decoders/probes.h"
 #include "front/messages.h"
 #include "platform/heap.h"
+#include "support/checks.h"
 #include "support/formats.h"
 
 namespace varnex::test {
 namespace {
-
-std::string diagnostic(const Message& m) { return std::string("varnex: ") + m.sjis + "\n"; }
 
 struct Build {
     Block block;
@@ -41,16 +40,6 @@ Build build_from(FILE* stream, uint8_t kind, int32_t stored_size) {
 Build build(const Bytes& entry, uint8_t kind, int32_t stored_size) {
     Stream s = stream_of(entry);
     return build_from(s.get(), kind, stored_size);
-}
-
-Frame fr(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.palette = palette;
-    f.x = x;
-    f.y = y;
-    return f;
 }
 
 // The end-marker-only plane stream: flag 80 00, word 00 00, count 00 00.
@@ -106,7 +95,7 @@ TEST_F(SpriteSet, SingleRecordIsAcceptedOnlyAboveTheStoredSize) {
     Build b = build(entry, 'E', 10);
     ASSERT_EQ(b.out_size, 44) << b.err;
     EXPECT_TRUE(b.bytes() == want);
-    EXPECT_TRUE(b.bytes() == expected_kt2('E', {fr(10, 20, 7)}, &palette_, {}));
+    EXPECT_TRUE(b.bytes() == expected_kt2('E', {frame(10, 20, 7)}, &palette_, {}));
     EXPECT_EQ(b.err, "");
     EXPECT_EQ(b.position, 10);
     // Handed out at the capacity it was sized to, while the palette list
@@ -130,14 +119,14 @@ TEST_F(SpriteSet, KindNCopiesThePlacementPrefix) {
     const Bytes entry = Bytes{0x85, 0x01, 10, 20, 255, 7} + kNoPlanes;
     const Bytes want = Bytes{'K', 'T', '2', 'N', 1, 0, 1, 0} + palette(7) + Bytes{0x85, 0x01, 10, 20, 255, 0};
     expect_builds(entry, 'N', want, "N");
-    EXPECT_TRUE(want == expected_kt2('N', {fr(10, 20, 7, 5, 3)}, &palette_, {}));
+    EXPECT_TRUE(want == expected_kt2('N', {frame(10, 20, 7, 5, 3)}, &palette_, {}));
     // The kind byte is written as given; any kind but N has 4-byte records.
     expect_builds(Bytes{10, 20, 255, 7} + kNoPlanes, 'M',
                   Bytes{'K', 'T', '2', 'M', 1, 0, 1, 0} + palette(7) + Bytes{10, 20, 255, 0}, "M");
 }
 
 TEST_F(SpriteSet, PalettesAreListedInOrderOfFirstUse) {
-    const std::vector<Frame> frames = {fr(1, 1, 7), fr(2, 2, 3), fr(3, 3, 7), fr(4, 4, 9)};
+    const std::vector<Frame> frames = {frame(1, 1, 7), frame(2, 2, 3), frame(3, 3, 7), frame(4, 4, 9)};
     const Bytes got = build(frame_list('E', frames) + kNoPlanes, 'E', 0).bytes();
     ASSERT_EQ(got.size(), 8u + 3 * 32 + 16);
     EXPECT_EQ(got[6], 3);
@@ -145,7 +134,7 @@ TEST_F(SpriteSet, PalettesAreListedInOrderOfFirstUse) {
     EXPECT_TRUE(Bytes(got.begin() + 8, got.begin() + 8 + 96) == palette(7) + palette(3) + palette(9));
     EXPECT_TRUE(Bytes(got.begin() + 104, got.end()) == (Bytes{1, 1, 0, 0, 2, 2, 0, 1, 3, 3, 0, 0, 4, 4, 255, 2}));
 
-    const std::vector<Frame> same = {fr(1, 1, 200), fr(1, 1, 200), fr(1, 1, 200)};
+    const std::vector<Frame> same = {frame(1, 1, 200), frame(1, 1, 200), frame(1, 1, 200)};
     expect_builds(frame_list('M', same) + kNoPlanes, 'M', expected_kt2('M', same, &palette_, {}), "same palette");
 
     // All 256 numbers, last first: positions, not numbers, go into the records.
@@ -173,12 +162,12 @@ TEST_F(SpriteSet, PlaneStreamBeginsRightAfterTheEndMark) {
         ASSERT_EQ(scan_frame_records(s.get(), 'E'), 1);
     }
     expect_builds(list + planes, 'E',
-                  expected_kt2('E', {fr(10, 20, 7)}, &palette_, Bytes(planes.begin() + 2, planes.begin() + 18)),
+                  expected_kt2('E', {frame(10, 20, 7)}, &palette_, Bytes(planes.begin() + 2, planes.begin() + 18)),
                   "one record");
 }
 
 TEST_F(SpriteSet, PlaneItemsCopyFromTheWholeBlock) {
-    const std::vector<Frame> one = {fr(10, 20, 7)};
+    const std::vector<Frame> one = {frame(10, 20, 7)};
     const Bytes list = frame_list('E', one);
     const Bytes header = expected_kt2('E', one, &palette_, {});  // 44 bytes
     const Bytes big = plain_data(32744, 8);                       // header + big: 32788 bytes
@@ -207,8 +196,8 @@ TEST_F(SpriteSet, PlaneItemsCopyFromTheWholeBlock) {
 }
 
 TEST_F(SpriteSet, SixteenBitCountsAreTakenInFull) {
-    const Bytes list = frame_list('E', {fr(10, 20, 7)});
-    const Bytes header = expected_kt2('E', {fr(10, 20, 7)}, &palette_, {});
+    const Bytes list = frame_list('E', {frame(10, 20, 7)});
+    const Bytes header = expected_kt2('E', {frame(10, 20, 7)}, &palette_, {});
     for (const int count : {16383, 16384, 65535}) {
         const Bytes planes = PlaneWriter().literal(9, 8, 7, 6).reference(4, count).finish();
         Bytes want = header;
@@ -229,14 +218,14 @@ TEST_F(SpriteSet, PlaneStreamsRoundTripTheEncoder) {
         std::vector<Frame> frames;
         Bytes planes;
     } cases[] = {
-        {'E', {fr(8, 16, 1)}, plain_data(400)},
-        {'M', {fr(8, 16, 1), fr(4, 4, 0), fr(80, 200, 1)}, runs},
-        {'N', {fr(1, 1, 4, 79, 0), fr(80, 1, 3, 0, 511), fr(40, 9, 4, 40, 256), fr(2, 2, 2, 78, 1), fr(5, 5, 0, 1, 2)},
+        {'E', {frame(8, 16, 1)}, plain_data(400)},
+        {'M', {frame(8, 16, 1), frame(4, 4, 0), frame(80, 200, 1)}, runs},
+        {'N', {frame(1, 1, 4, 79, 0), frame(80, 1, 3, 0, 511), frame(40, 9, 4, 40, 256), frame(2, 2, 2, 78, 1), frame(5, 5, 0, 1, 2)},
          repeated},
-        {'E', {fr(1, 1, 0)}, {}},
+        {'E', {frame(1, 1, 0)}, {}},
     };
     for (const auto& c : cases) {
-        const Bytes entry = frame_list(c.kind, c.frames) + encode_plane(c.planes);
+        const Bytes entry = sprite_entry(c.kind, c.frames, c.planes);
         const Build b = build(entry, c.kind, 0);
         const Bytes want = expected_kt2(c.kind, c.frames, &palette_, c.planes);
         ASSERT_EQ(b.out_size, static_cast<int32_t>(want.size())) << c.kind << b.err;
@@ -247,15 +236,15 @@ TEST_F(SpriteSet, PlaneStreamsRoundTripTheEncoder) {
 
 TEST_F(SpriteSet, WithoutAPaletteBlockThePalettesAreZero) {
     g_palette = nullptr;
-    const std::vector<Frame> frames = {fr(1, 1, 255), fr(2, 2, 0)};
+    const std::vector<Frame> frames = {frame(1, 1, 255), frame(2, 2, 0)};
     const Bytes planes = plain_data(64);
-    expect_builds(frame_list('N', frames) + encode_plane(planes), 'N', expected_kt2('N', frames, nullptr, planes),
+    expect_builds(sprite_entry('N', frames, planes), 'N', expected_kt2('N', frames, nullptr, planes),
                   "no palette block");
 }
 
 TEST_F(SpriteSet, CapacityBoundsTheHeaderAndEveryItem) {
-    const Bytes list = frame_list('E', {fr(10, 20, 7)});
-    const Bytes header = expected_kt2('E', {fr(10, 20, 7)}, &palette_, {});
+    const Bytes list = frame_list('E', {frame(10, 20, 7)});
+    const Bytes header = expected_kt2('E', {frame(10, 20, 7)}, &palette_, {});
     const Bytes two = PlaneWriter().literal(1, 2, 3, 4).literal(5, 6, 7, 8).finish();
 
     limit_capacity_to(44, 1);
@@ -291,7 +280,7 @@ TEST_F(SpriteSet, NoRoomLeftForTheBlock) {
 TEST_F(SpriteSet, EntryCutAnywhereIsAReadFailure) {
     // Cuts land in each pass over the records (the end marks of the first,
     // the palette bytes of the second) and in every part of the plane stream.
-    const std::vector<Frame> frames = {fr(10, 20, 7, 3, 4), fr(4, 4, 3, 0, 0)};
+    const std::vector<Frame> frames = {frame(10, 20, 7, 3, 4), frame(4, 4, 3, 0, 0)};
     const Bytes planes = PlaneWriter()
                              .literal(1, 2, 3, 4)
                              .literal(5, 6, 7, 8)
@@ -367,7 +356,7 @@ Build build_faulty(FaultyStream& state, uint8_t kind) {
 }
 
 TEST_F(SpriteSet, EveryFailedReadOrSeekIsReportedOnce) {
-    const std::vector<Frame> frames = {fr(10, 20, 7, 3, 4), fr(4, 4, 3, 0, 0), fr(4, 4, 7, 0, 0)};
+    const std::vector<Frame> frames = {frame(10, 20, 7, 3, 4), frame(4, 4, 3, 0, 0), frame(4, 4, 7, 0, 0)};
     const Bytes planes = PlaneWriter().literal(1, 2, 3, 4).reference(4, 9).literal(5, 6, 7, 8).finish();
     const Bytes entry = frame_list('N', frames) + planes;
     Bytes plane_data;
@@ -425,8 +414,8 @@ TEST_F(SpriteSet, RecordsThatChangeBetweenPassesAreAReadFailure) {
     // Two palettes fill the palette list; the records read in the last pass
     // name two others, which have no position in it.
     const Bytes planes = PlaneWriter().literal(1, 2, 3, 4).finish();
-    FaultyStream state{frame_list('E', {fr(4, 4, 1), fr(4, 4, 2)}) + planes};
-    state.later = frame_list('E', {fr(4, 4, 3), fr(4, 4, 4)}) + planes;
+    FaultyStream state{frame_list('E', {frame(4, 4, 1), frame(4, 4, 2)}) + planes};
+    state.later = frame_list('E', {frame(4, 4, 3), frame(4, 4, 4)}) + planes;
     state.replacing_rewind = 2;
     const uint32_t in_use = heap_bytes_in_use();
     const Build b = build_faulty(state, 'E');

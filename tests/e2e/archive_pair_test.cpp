@@ -7,29 +7,17 @@
 #include <algorithm>
 
 #include "support/formats.h"
+#include "support/progress_lines.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
+#include "support/shell_launch.h"
 
 namespace varnex::test {
 namespace {
 
-std::string padded(const std::string& name) { return name + std::string(name.size() < 15 ? 15 - name.size() : 0, ' '); }
-std::string line(const std::string& name, size_t size) { return padded(name) + " " + std::to_string(size) + "\n"; }
-std::string line(const std::string& name, size_t stored, size_t written) {
-    return padded(name) + " " + std::to_string(stored) + " -> " + std::to_string(written) + "\n";
-}
-
 std::vector<std::string> sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
-}
-
-Frame frame(uint8_t width, uint8_t height, uint8_t palette) {
-    Frame f;
-    f.width = width;
-    f.height = height;
-    f.palette = palette;
-    return f;
 }
 
 // A frame-record list with its plane stream, and what it becomes.
@@ -43,13 +31,13 @@ Sprite sprite(uint8_t kind) {
     Sprite s;
     s.frames = {frame(2, 3, 5), frame(1, 1, 9), frame(4, 2, 5)};
     for (int i = 0; i < 512; ++i) s.planes.push_back(static_cast<uint8_t>(i / 16));
-    s.stored = frame_list(kind, s.frames) + encode_plane(s.planes);
+    s.stored = sprite_entry(kind, s.frames, s.planes);
     return s;
 }
 
 // A kind N list whose sprite set is exactly 8194 bytes: 8 + 32 + 6 + 8148.
 Bytes sprite_set_of_palette_size() {
-    return frame_list('N', {frame(1, 1, 0)}) + encode_plane(Bytes(8148, 0));
+    return sprite_entry('N', {frame(1, 1, 0)}, Bytes(8148, 0));
 }
 
 Bytes palette_sized_sg_image() { return sg_image(40, 100, 8194); }
@@ -359,12 +347,7 @@ TEST(ArchivePair, LogOfBothStreamsKeepsTheOrderOfLines) {
     conv.set_record(2, 0, 1 << 20, 'Q', 100);
     conv.write(dir / "STAGE.BGK");
 
-    PtyLaunch launch;
-    launch.binary = "/bin/sh";
-    launch.args = {"-c", "\"$0\" CG.AGK STAGE.BGK > log 2>&1; echo $?", varnex_binary()};
-    launch.cwd = dir.path();
-    launch.stdin_bytes = "";
-    PtyRun run(launch);
+    PtyRun run(shell_launch("\"$0\" CG.AGK STAGE.BGK > log 2>&1; echo $?", dir.path()));
     EXPECT_EQ(run.wait_exit(), 0);
     EXPECT_EQ(run.out(), "1\n");
     const Bytes log = read_file(dir / "log");

@@ -11,6 +11,7 @@
 
 #include "front/messages.h"
 #include "support/formats.h"
+#include "support/progress_lines.h"
 #include "support/scratch.h"
 
 namespace varnex::test {
@@ -18,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Tree = std::vector<std::string>;
-
-std::string line(const std::string& name, long size) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%-15s %ld\n", name.c_str(), size);
-    return buf;
-}
 
 std::string unsafe_line(const std::string& shown) {
     std::string text = msg::unsafe_name.sjis;

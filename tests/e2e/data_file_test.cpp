@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -13,24 +12,13 @@
 
 #include "front/messages.h"
 #include "support/formats.h"
+#include "support/progress_lines.h"
 #include "support/scratch.h"
 
 namespace varnex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string line(const std::string& name, long size) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%-15s %ld\n", name.c_str(), size);
-    return buf;
-}
-
-std::string line(const std::string& name, long stored, long size) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%-15s %ld -> %ld\n", name.c_str(), stored, size);
-    return buf;
-}
 
 std::string err_line(const Message& m) { return std::string("varnex: ") + m.sjis + "\n"; }
 
@@ -56,7 +44,7 @@ Bytes plane_bytes() {
     return plane;
 }
 
-Bytes sprite_entry() { return frame_list('N', kFrames) + encode_plane(plane_bytes()); }
+Bytes stored_sprite() { return sprite_entry('N', kFrames, plane_bytes()); }
 
 Bytes built_sprite(const Bytes& palette) { return expected_kt2('N', kFrames, &palette, plane_bytes()); }
 
@@ -230,7 +218,7 @@ TEST(DataFilePalette, FirstStoredBlockOf8194BytesColoursTheSpriteSets) {
     const Bytes image = sg_image(40, 100, 8194);
     const Bytes first = palette_block(1);
     const Bytes second = palette_block(2);
-    const Bytes sprite = sprite_entry();
+    const Bytes sprite = stored_sprite();
     DataFileWriter w;
     w.add("EARLY", "SGN", sprite);  // built during the search, before any palette
     w.add("IMAGE", "PIC", image);   // 8194 bytes, but an SG image
@@ -275,7 +263,7 @@ TEST(DataFilePalette, NoStoredBlockOf8194BytesEndsTheRun) {
 
 TEST(DataFileConversion, EachEntryIsWrittenAsItsContentAndExtensionAsk) {
     const Bytes palette = palette_block(5);
-    const Bytes sprite = sprite_entry();
+    const Bytes sprite = stored_sprite();
     const Bytes kt2 = built_sprite(palette);
     // Padded up to the built size: equal sizes keep the stored bytes.
     Bytes padded = sprite;
@@ -414,7 +402,7 @@ TEST(DataFileFailure, EntryFailingInTheLoopKeepsTheFilesBeforeIt) {
          err_line(msg::block_read_failed)},
         {"plane stream cut short",
          [](DataFileWriter& w) {
-             const Bytes whole = sprite_entry();
+             const Bytes whole = stored_sprite();
              const Bytes cut(whole.begin(), whole.begin() + 16);
              w.add_raw("BAD", "SGN", w.append_data(cut), static_cast<int32_t>(whole.size()));
          },

@@ -18,6 +18,7 @@
 #include "support/formats.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"
+#include "support/shell_launch.h"
 
 namespace varnex::test {
 namespace {
@@ -303,12 +304,23 @@ void write_pair(const ScratchDir& dir, const std::vector<Bytes>& entries) {
     conv.write(dir / "STAGE.BGK");
 }
 
-TEST(DiskSwapOnSmallDisk, FullDiskAsksUntilRoomIsMade) {
+// A pair of one 300-byte entry beside a small disk that is full, if it
+// could be mounted.
+struct FullDisk {
+    FullDisk() {
+        if (!disk.mounted()) return;
+        write_pair(dir, {plain_data(300)});
+        disk.fill("filler");
+    }
     ScratchDir dir;
-    SmallDisk disk(dir);
+    SmallDisk disk{dir};
+};
+
+TEST(DiskSwapOnSmallDisk, FullDiskAsksUntilRoomIsMade) {
+    const FullDisk full;
+    const ScratchDir& dir = full.dir;
+    const SmallDisk& disk = full.disk;
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    write_pair(dir, {plain_data(300)});
-    disk.fill("filler");
 
     PtyLaunch launch;
     launch.args = {"CG.AGK", "STAGE.BGK", "mnt"};
@@ -326,21 +338,14 @@ TEST(DiskSwapOnSmallDisk, FullDiskAsksUntilRoomIsMade) {
 }
 
 TEST(DiskSwapOnSmallDisk, FullDiskWithNoMoreInputStops) {
-    ScratchDir dir;
-    SmallDisk disk(dir);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    write_pair(dir, {plain_data(300)});
-    disk.fill("filler");
+    const FullDisk full;
+    const ScratchDir& dir = full.dir;
+    if (!full.disk.mounted()) GTEST_SKIP() << full.disk.why_not();
 
     // Both outputs go to files, and the run still has a deadline: the shell
     // becomes varnex, so a run that asks forever is ended with it, and the
     // size limit keeps such a run from filling the disk with prompts.
-    PtyLaunch launch;
-    launch.binary = "/bin/sh";
-    launch.args = {"-c", "ulimit -f 64; exec \"$0\" CG.AGK STAGE.BGK mnt > log.out 2> log.err", varnex_binary()};
-    launch.cwd = dir.path();
-    launch.stdin_bytes = "";
-    PtyRun run(launch);
+    PtyRun run(shell_launch("ulimit -f 64; exec \"$0\" CG.AGK STAGE.BGK mnt > log.out 2> log.err", dir.path()));
     EXPECT_EQ(run.wait_exit(), 1);
     const Bytes out = read_file(dir / "log.out");
     EXPECT_EQ(std::string(out.begin(), out.end()), "BSTAQ000        300\n" + kAnswered + kStopped);

@@ -19,15 +19,6 @@ namespace {
 // the conversion archive's directory and the palette block held meanwhile.
 constexpr int32_t kPairCapacity = static_cast<int32_t>(kHeapBudget) - kDecoderReserve - 2048 - kPaletteBlockSize;
 
-// A type F stream of exactly size bytes of one value: a literal, then
-// references at distance 1.
-Bytes run_of(int32_t size, uint8_t value) {
-    TypeFWriter w;
-    w.literal(value);
-    for (int32_t left = size - 1; left > 0; left -= 255) w.reference(1, left < 255 ? left : 255);
-    return w.finish();
-}
-
 void write_control(const ScratchDir& dir) {
     ArchiveWriter control;
     control.add('P', palette_block());
@@ -80,7 +71,7 @@ TEST(Limits, TypeFStreamFillsTheWholeBlock) {
     ScratchDir dir;
     write_control(dir);
     ArchiveWriter conv;
-    conv.add('F', run_of(kPairCapacity, 0x5A));
+    conv.add('F', type_f_run(kPairCapacity, 0x5A));
     conv.write(dir / "HUGE.BGK");
 
     const RunResult r = run_varnex({"CG.AGK", "HUGE.BGK"}, dir.path());
@@ -96,7 +87,7 @@ TEST(Limits, TypeFStreamOneByteBeyondTheBlockFails) {
     write_control(dir);
     ArchiveWriter conv;
     conv.add('Q', plain_data(10));
-    conv.add('F', run_of(kPairCapacity + 1, 0x5A));
+    conv.add('F', type_f_run(kPairCapacity + 1, 0x5A));
     conv.add('Q', plain_data(20));
     conv.write(dir / "HUGE.BGK");
 

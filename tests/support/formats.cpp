@@ -15,9 +15,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// ---- type F -------------------------------------------------------------
+// ---- compressed streams ------------------------------------------------------
 
-void TypeFWriter::item(bool reference, const Bytes& payload) {
+void FlagGroupWriter::item(bool reference, const Bytes& payload) {
     if (items_in_group_ == 16) {
         flag_at_ = out_.size();
         out_.push_back(0);
@@ -25,16 +25,17 @@ void TypeFWriter::item(bool reference, const Bytes& payload) {
         items_in_group_ = 0;
     }
     if (reference) {
-        // Little-endian flag word, first item in bit 15.
         const int bit = 15 - items_in_group_;
-        out_[flag_at_ + (bit >= 8 ? 1 : 0)] |= static_cast<uint8_t>(1u << (bit % 8));
+        // The high byte stands second in a little-endian word, first in a big-endian one.
+        const bool second = (bit >= 8) == (order_ == WordOrder::little_endian);
+        out_[flag_at_ + (second ? 1 : 0)] |= static_cast<uint8_t>(1u << (bit % 8));
     }
     ++items_in_group_;
     out_.insert(out_.end(), payload.begin(), payload.end());
 }
 
 TypeFWriter& TypeFWriter::literal(uint8_t b) {
-    item(false, {b});
+    groups_.item(false, {b});
     return *this;
 }
 
@@ -49,10 +50,10 @@ TypeFWriter& TypeFWriter::reference(int distance, int length, bool long_form) {
     const unsigned p = static_cast<unsigned>(4096 - distance);
     if (length <= 15 && !long_form) {
         const unsigned w = (p << 4) | static_cast<unsigned>(length);
-        item(true, {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)});
+        groups_.item(true, {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)});
     } else {
         const unsigned w = p << 4;
-        item(true, {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(length)});
+        groups_.item(true, {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(length)});
     }
     return *this;
 }
@@ -60,16 +61,16 @@ TypeFWriter& TypeFWriter::reference(int distance, int length, bool long_form) {
 TypeFWriter& TypeFWriter::raw_reference(uint16_t word, std::optional<uint8_t> length_byte) {
     Bytes payload{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
     if (length_byte) payload.push_back(*length_byte);
-    item(true, payload);
+    groups_.item(true, payload);
     return *this;
 }
 
 Bytes TypeFWriter::finish() {
-    item(true, {0, 0, 0});
-    return out_;
+    groups_.item(true, {0, 0, 0});
+    return groups_.bytes();
 }
 
-Bytes TypeFWriter::unterminated() { return out_; }
+Bytes TypeFWriter::unterminated() { return groups_.bytes(); }
 
 namespace {
 
@@ -138,6 +139,13 @@ void lz_parse(const Bytes& data, size_t unit, size_t window, size_t max_len, siz
 
 }  // namespace
 
+Bytes type_f_run(int32_t size, uint8_t value) {
+    TypeFWriter w;
+    w.literal(value);
+    for (int32_t left = size - 1; left > 0; left -= 255) w.reference(1, left < 255 ? left : 255);
+    return w.finish();
+}
+
 Bytes encode_type_f(const Bytes& data) {
     TypeFWriter w;
     lz_parse(
@@ -148,24 +156,8 @@ Bytes encode_type_f(const Bytes& data) {
 
 // ---- plane streams ------------------------------------------------------
 
-void PlaneWriter::item(bool reference, const Bytes& payload) {
-    if (items_in_group_ == 16) {
-        flag_at_ = out_.size();
-        out_.push_back(0);
-        out_.push_back(0);
-        items_in_group_ = 0;
-    }
-    if (reference) {
-        // Big-endian flag word, first item in bit 15.
-        const int bit = 15 - items_in_group_;
-        out_[flag_at_ + (bit >= 8 ? 0 : 1)] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
-    ++items_in_group_;
-    out_.insert(out_.end(), payload.begin(), payload.end());
-}
-
 PlaneWriter& PlaneWriter::literal(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
-    item(false, {b0, b1, b2, b3});
+    groups_.item(false, {b0, b1, b2, b3});
     return *this;
 }
 
@@ -181,10 +173,10 @@ PlaneWriter& PlaneWriter::reference(int distance, int count, bool long_form) {
     const unsigned q = static_cast<unsigned>(8192 - distance / 4);
     if (count <= 7 && !long_form) {
         const unsigned w = (q << 3) | static_cast<unsigned>(count);
-        item(true, {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)});
+        groups_.item(true, {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w)});
     } else {
         const unsigned w = q << 3;
-        item(true, {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), static_cast<uint8_t>(count >> 8),
+        groups_.item(true, {static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), static_cast<uint8_t>(count >> 8),
                     static_cast<uint8_t>(count)});
     }
     return *this;
@@ -196,16 +188,16 @@ PlaneWriter& PlaneWriter::raw_reference(uint16_t word, std::optional<uint16_t> c
         payload.push_back(static_cast<uint8_t>(*count >> 8));
         payload.push_back(static_cast<uint8_t>(*count));
     }
-    item(true, payload);
+    groups_.item(true, payload);
     return *this;
 }
 
 Bytes PlaneWriter::finish() {
-    item(true, {0, 0, 0, 0});
-    return out_;
+    groups_.item(true, {0, 0, 0, 0});
+    return groups_.bytes();
 }
 
-Bytes PlaneWriter::unterminated() { return out_; }
+Bytes PlaneWriter::unterminated() { return groups_.bytes(); }
 
 Bytes encode_plane(const Bytes& data) {
     if (data.size() % 4 != 0) throw std::invalid_argument("plane data comes in 4-byte units");
@@ -217,6 +209,16 @@ Bytes encode_plane(const Bytes& data) {
 }
 
 // ---- frame records, SG images, palettes ----------------------------------
+
+Frame frame(uint8_t width, uint8_t height, uint8_t palette, uint8_t x, uint16_t y) {
+    Frame f;
+    f.width = width;
+    f.height = height;
+    f.palette = palette;
+    f.x = x;
+    f.y = y;
+    return f;
+}
 
 Bytes frame_list(uint8_t kind, const std::vector<Frame>& frames) {
     Bytes out;
@@ -230,6 +232,10 @@ Bytes frame_list(uint8_t kind, const std::vector<Frame>& frames) {
         out.insert(out.end(), {f.width, f.height, end, f.palette});
     }
     return out;
+}
+
+Bytes sprite_entry(uint8_t kind, const std::vector<Frame>& frames, const Bytes& plane_data) {
+    return frame_list(kind, frames) + encode_plane(plane_data);
 }
 
 Bytes expected_kt2(uint8_t kind, const std::vector<Frame>& frames, const Bytes* palette_block,
@@ -252,8 +258,11 @@ Bytes expected_kt2(uint8_t kind, const std::vector<Frame>& frames, const Bytes* 
 }
 
 Bytes sg_image(uint8_t width, uint8_t height, size_t total_size, uint8_t fill) {
-    Bytes out{'S', 'G', width, height};
-    out.resize(total_size < 4 ? 4 : total_size, fill);
+    Bytes out(total_size < 4 ? 4 : total_size, fill);
+    out[0] = 'S';
+    out[1] = 'G';
+    out[2] = width;
+    out[3] = height;
     out.resize(total_size);
     return out;
 }

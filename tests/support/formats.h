@@ -17,6 +17,24 @@ using Bytes = std::vector<uint8_t>;
 Bytes operator+(Bytes a, const Bytes& b);
 Bytes bytes_of(const std::string& text);
 
+// The grouping both compressed stream kinds share: each group of up to 16
+// items follows a 16-bit flag word whose bit 15 stands for the group's first
+// item, a set bit marking a reference. Type F stores the word little-endian,
+// plane streams big-endian.
+class FlagGroupWriter {
+public:
+    enum class WordOrder { little_endian, big_endian };
+    explicit FlagGroupWriter(WordOrder order) : order_(order) {}
+    void item(bool reference, const Bytes& payload);
+    const Bytes& bytes() const { return out_; }
+
+private:
+    WordOrder order_;
+    Bytes out_;
+    size_t flag_at_ = 0;
+    int items_in_group_ = 16;
+};
+
 // Type F streams, item by item. finish() appends the end marker.
 class TypeFWriter {
 public:
@@ -33,11 +51,12 @@ public:
     Bytes unterminated();
 
 private:
-    void item(bool reference, const Bytes& payload);
-    Bytes out_;
-    size_t flag_at_ = 0;
-    int items_in_group_ = 16;
+    FlagGroupWriter groups_{FlagGroupWriter::WordOrder::little_endian};
 };
+
+// A type F stream of size bytes (1 or more) of one value: a literal, then
+// references at distance 1 of up to 255 bytes each.
+Bytes type_f_run(int32_t size, uint8_t value);
 
 // Compresses data as a type F stream (LZ77 with literals, short, long and
 // overlapping references), ending with the end marker.
@@ -56,10 +75,7 @@ public:
     Bytes unterminated();
 
 private:
-    void item(bool reference, const Bytes& payload);
-    Bytes out_;
-    size_t flag_at_ = 0;
-    int items_in_group_ = 16;
+    FlagGroupWriter groups_{FlagGroupWriter::WordOrder::big_endian};
 };
 
 // Compresses plane data (a multiple of 4 bytes) as a plane stream, with
@@ -75,8 +91,16 @@ struct Frame {
     std::optional<uint8_t> end_mark;  // default: 255 on the last record, 0 before
 };
 
+// A frame of width bytes by height lines on palette number palette; x (bytes)
+// and y (lines) place it on the screen (kind N).
+Frame frame(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0);
+
 // A frame-record list of kind E, M (4-byte records) or N (6-byte records).
 Bytes frame_list(uint8_t kind, const std::vector<Frame>& frames);
+
+// A sprite-set entry as the games store it: the frame-record list, then the
+// frames' plane data as one plane stream.
+Bytes sprite_entry(uint8_t kind, const std::vector<Frame>& frames, const Bytes& plane_data);
 
 // The KT2 sprite set that the program builds from these frames, their plane
 // data and the palette block (null: zero bytes as palettes). Only the last

@@ -1,0 +1,43 @@
+// Checks shared by the tests of the file loaders: what a load leaves open,
+// the diagnostic line the program writes, and one entry load with the checks
+// that hold on every outcome.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "front/messages.h"
+#include "platform/block.h"
+#include "support/formats.h"
+
+namespace varnex::test {
+
+// The descriptors the process has open.
+int open_descriptors();
+
+// The line the program writes to standard error for m, with arg in place of
+// its %s (if any).
+std::string diagnostic(const Message& m, const std::string& arg = "");
+
+// What an entry loader left in its size out-argument when it did not touch it.
+inline constexpr int32_t kUntouched = -12345;
+
+struct Loaded {
+    int result;
+    int32_t size;
+    Bytes data;  // the handed-out bytes
+    std::string err;
+};
+
+using EntryLoader = int (*)(const std::string& path, int32_t index, Block& block, int32_t& size);
+
+// One load by loader, with the checks that hold on every outcome: nothing
+// stays open, the heap holds only the handed-out block, and a failure leaves
+// both out-arguments alone. Standard error is captured into err.
+Loaded load_checked(EntryLoader loader, const std::string& path, int32_t index);
+
+// A load from a container cut short against the load of the whole one: the
+// same outcome when the record's bytes are all there (complete), else a
+// failure with the line of a short read.
+void expect_whole_or_read_failure(const Loaded& got, const Loaded& whole, bool complete);
+
+}  // namespace varnex::test
