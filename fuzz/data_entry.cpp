@@ -7,7 +7,7 @@
 
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 #include "harness.h"
 #include "platform/byte_order.h"
 #include "platform/heap.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "front/output_dir.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 #include "harness.h"
 #include "output/output_file.h"
 #include "platform/host_path.h"

@@ -7,12 +7,18 @@
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
 #include "platform/byte_order.h"
+#include "platform/path_rule.h"
 
 namespace varnex {
 
 int16_t g_dir_bytes = 2048;
 int16_t g_gr_mode = 0;
 const uint8_t* g_shared_dir = nullptr;
+
+uint8_t group_number(char letter) {
+    const std::string upper = upper_ascii(std::string(1, letter));
+    return static_cast<uint8_t>(static_cast<unsigned char>(upper[0]) - 65);
+}
 
 DirEntry dir_entry_at(const uint8_t* directory, int32_t index) {
     const uint8_t* r = directory + kDirEntrySize * index;

@@ -24,6 +24,10 @@ extern int16_t g_dir_bytes;
 extern int16_t g_gr_mode;
 extern const uint8_t* g_shared_dir;
 
+// Group number of an archive extension's letter: the upper-cased character
+// minus 65, modulo 256 (A to Z give 0 to 25).
+uint8_t group_number(char letter);
+
 struct DirEntry {
     uint8_t group;
     int32_t offset;

@@ -5,7 +5,7 @@
 #include "containers/region_loader.h"
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 #include "platform/byte_order.h"
 
 namespace varnex {

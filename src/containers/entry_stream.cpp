@@ -4,7 +4,7 @@
 #include "containers/region_loader.h"
 #include "decoders/probes.h"
 #include "front/messages.h"
-#include "front/printable.h"
+#include "platform/printable.h"
 #include "front/report_error.h"
 #include "platform/host_path.h"
 

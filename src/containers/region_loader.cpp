@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "front/messages.h"
-#include "front/printable.h"
+#include "platform/printable.h"
 #include "front/report_error.h"
 #include "platform/host_path.h"
 

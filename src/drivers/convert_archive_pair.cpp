@@ -8,10 +8,9 @@
 #include "containers/region_loader.h"
 #include "decoders/sprite_set.h"
 #include "drivers/progress.h"
-#include "front/command_line.h"
 #include "front/messages.h"
 #include "front/output_dir.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 #include "output/output_file.h"
 #include "platform/heap.h"
 

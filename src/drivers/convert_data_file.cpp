@@ -10,7 +10,7 @@
 #include "drivers/progress.h"
 #include "front/messages.h"
 #include "front/output_dir.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 #include "output/output_file.h"
 #include "platform/byte_order.h"
 #include "platform/heap.h"

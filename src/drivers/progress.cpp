@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "front/printable.h"
+#include "platform/printable.h"
 #include "platform/heap.h"
 
 namespace varnex {

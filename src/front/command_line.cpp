@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "containers/archive.h"
 #include "drivers/convert_archive_pair.h"
 #include "drivers/convert_data_file.h"
 #include "front/messages.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 
 namespace varnex {
 
@@ -24,11 +25,6 @@ int usage() {
 }
 
 }  // namespace
-
-uint8_t group_number(char letter) {
-    const std::string upper = upper_ascii(std::string(1, letter));
-    return static_cast<uint8_t>(static_cast<unsigned char>(upper[0]) - 65);
-}
 
 int varnex_main(int argc, char** argv) {
     // Progress lines and the prompt must show as they happen on a terminal.

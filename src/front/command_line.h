@@ -7,10 +7,6 @@ namespace varnex {
 // 1 in archive-pair mode, 0 in data-file mode.
 extern int16_t g_pair_mode;
 
-// Group number of an archive extension's letter: the upper-cased character
-// minus 65, modulo 256 (A to Z give 0 to 25).
-uint8_t group_number(char letter);
-
 // Runs the whole program and returns its exit status, 0 or 1.
 int varnex_main(int argc, char** argv);
 

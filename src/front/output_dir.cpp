@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "front/messages.h"
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 
 namespace varnex {
 

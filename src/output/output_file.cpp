@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "front/messages.h"
-#include "front/printable.h"
+#include "platform/printable.h"
 #include "front/report_error.h"
 #include "platform/free_space.h"
 #include "platform/host_path.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "front/messages.h"
-#include "front/printable.h"
+#include "platform/printable.h"
 #include "platform/free_space.h"
 #include "support/formats.h"
 #include "support/scratch.h"

@@ -1,4 +1,4 @@
-#include "front/printable.h"
+#include "platform/printable.h"
 
 #include <gtest/gtest.h>
 

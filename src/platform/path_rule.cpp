@@ -1,4 +1,4 @@
-#include "front/path_rule.h"
+#include "platform/path_rule.h"
 
 #include "platform/sjis.h"
 
