@@ -157,26 +157,32 @@ std::string resolve_last(const std::string& dir, const std::string& name) {
     return dir + spelling;
 }
 
-}  // namespace
-
-std::string host_path(std::string_view dos) {
+// The DOS text as a host path spelled as given: the drive dropped, each
+// separator a '/'; its components, split at the separators (the second byte
+// of a double-byte character, which may be 0x5C, stays inside its component).
+std::string spelled_as_given(std::string_view dos, std::vector<std::string>* parts = nullptr) {
     if (dos.size() >= 2 && dos[1] == ':') dos.remove_prefix(2);
-
-    // Split at separators, keeping the second byte of a double-byte
-    // character (which may be 0x5C) inside its component.
-    std::vector<std::string> parts(1);
+    if (parts) parts->assign(1, std::string());
     std::string as_given;
     for (size_t i = 0; i < dos.size();) {
         const size_t len = sjis_char_length(dos, i);
         if (is_separator_char(dos, i, len)) {
-            parts.emplace_back();
+            if (parts) parts->emplace_back();
             as_given += '/';
         } else {
-            parts.back().append(dos.substr(i, len));
+            if (parts) parts->back().append(dos.substr(i, len));
             as_given.append(dos.substr(i, len));
         }
         i += len;
     }
+    return as_given;
+}
+
+}  // namespace
+
+std::string host_path(std::string_view dos) {
+    std::vector<std::string> parts;
+    const std::string as_given = spelled_as_given(dos, &parts);
     // The directory part was mapped before (the output directory is, for
     // every file): only the last component is left to match.
     const std::string given_parent = as_given.substr(0, as_given.size() - parts.back().size());
@@ -219,11 +225,15 @@ std::string host_path(std::string_view dos) {
     return out;
 }
 
+// Reading needs no mapping when the path opens as spelled: then every
+// component exists as spelled, and the mapping would give the same path.
 FILE* host_fopen_read(std::string_view dos_path) {
+    if (FILE* f = std::fopen(spelled_as_given(dos_path).c_str(), "rb")) return f;
     return std::fopen(host_path(dos_path).c_str(), "rb");
 }
 
 int host_stat(std::string_view dos_path, struct stat* st) {
+    if (::stat(spelled_as_given(dos_path).c_str(), st) == 0) return 0;
     return ::stat(host_path(dos_path).c_str(), st);
 }
 
