@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "front/messages.h"
 #include "platform/printable.h"
@@ -65,8 +66,12 @@ int write_output_file(const std::string& directory, const std::string& name, con
     const std::string path = directory + name;
     const std::string shown = printable(path);
 
+    // One look at the output directory serves the deletion, the measure and
+    // the creation; after a wait at the prompt it is looked at again.
+    std::optional<HostPathScope> scope;
     for (;;) {
-        HostPathScope delete_and_measure;
+        scope.reset();
+        scope.emplace();
         // The old file goes first, so that its room counts as free.
         if (host_unlink(path) != 0 && errno != ENOENT) {
             report_error(msg::path_errno.sjis, shown.c_str());
@@ -81,7 +86,6 @@ int write_output_file(const std::string& directory, const std::string& name, con
         if (!ask_for_another_disk()) return 0;
     }
 
-    HostPathScope create;
     const int fd = host_create(path);
     if (fd < 0) {
         report_error(msg::path_errno.sjis, shown.c_str());
