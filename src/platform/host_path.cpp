@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/folded_names.h"
 #include "platform/sjis.h"
 
 namespace varnex {
@@ -18,31 +18,17 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The key under which names match: single-byte ASCII letters in lower case,
-// the bytes of a double-byte character as they are. Its second byte may look
-// like a letter (テ is 0x83 0x65, ウ is 0x83 0x45), and folding it would take
-// one name for another.
-std::string fold(std::string_view name) {
-    std::string out(name);
-    for (size_t i = 0; i < out.size();) {
-        const size_t len = sjis_char_length(out, i);
-        if (len == 1 && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
-        i += len;
-    }
-    return out;
-}
-
-// A directory's names by their folded key, each key with its spellings in
-// order. A listing is kept while the directory's identity and change time
-// stay as they were: converting a container looks up every new output name
-// in the same directory, and reading it afresh for each would cost time in
-// the square of the number of files. The program's own creations and
-// deletions update the listing in place.
+// A directory's names as they match without regard to case. A listing is
+// kept while the directory's identity and change time stay as they were:
+// converting a container looks up every new output name in the same
+// directory, and reading it afresh for each would cost time in the square of
+// the number of files. The program's own creations and deletions update the
+// listing in place.
 struct Listing {
     dev_t dev = 0;
     ino_t ino = 0;
     struct timespec mtime = {};
-    std::unordered_map<std::string, std::set<std::string>> names;
+    FoldedNameSet names;
 };
 
 std::unordered_map<std::string, Listing> g_listings;
@@ -60,7 +46,7 @@ bool current(const Listing& l, const struct stat& st) {
 }
 
 // The listing of dir as it is now; null when it cannot be read.
-Listing* listing_of(const std::string& dir, bool force_reread = false) {
+Listing* listing_of(const std::string& dir) {
     const std::string key = dir_key(dir);
     struct stat st;
     if (::stat(key.c_str(), &st) != 0) {
@@ -70,14 +56,14 @@ Listing* listing_of(const std::string& dir, bool force_reread = false) {
     Listing& l = g_listings[key];
     g_validated = key;
     g_validated_state = st;
-    if (!force_reread && current(l, st)) return &l;
+    if (current(l, st)) return &l;
     DIR* d = ::opendir(key.c_str());
     if (d == nullptr) {
         g_listings.erase(key);
         return nullptr;
     }
     l.names.clear();
-    while (const dirent* e = ::readdir(d)) l.names[fold(e->d_name)].insert(e->d_name);
+    while (const dirent* e = ::readdir(d)) l.names.add(e->d_name);
     ::closedir(d);
     l.dev = st.st_dev;
     l.ino = st.st_ino;
@@ -89,17 +75,20 @@ Listing* listing_of(const std::string& dir, bool force_reread = false) {
 // ASCII letters; the smallest such spelling when there are several, so that
 // the choice does not depend on the order of the directory.
 bool find_case_insensitive(const std::string& dir, const std::string& name, std::string& found) {
-    for (bool reread : {false, true}) {
-        const Listing* l = listing_of(dir, reread);
-        if (l == nullptr) return false;
-        const auto it = l->names.find(fold(name));
-        if (it == l->names.end() || it->second.empty()) return false;
-        found = *it->second.begin();
-        // A listing can miss a change made by another program within one
-        // tick of the clock; a spelling that is gone is looked up afresh.
-        if (exists(dir + found)) return true;
+    const Listing* l = listing_of(dir);
+    if (l == nullptr || !l->names.may_contain(name)) return false;
+    // Most likely there is such a name: the directory itself says which.
+    DIR* d = ::opendir(dir_key(dir).c_str());
+    if (d == nullptr) return false;
+    const std::string key = fold_name(name);
+    bool any = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (fold_name(e->d_name) != key) continue;
+        if (!any || found > e->d_name) found = e->d_name;
+        any = true;
     }
-    return false;
+    ::closedir(d);
+    return any;
 }
 
 // After the program created or removed host_path: the listing of its
@@ -116,11 +105,10 @@ void note_change(const std::string& path, bool created, const struct stat& dir_b
         g_listings.erase(it);
         return;
     }
-    std::set<std::string>& spellings = l.names[fold(name)];
     if (created)
-        spellings.insert(name);
+        l.names.add(name);
     else
-        spellings.erase(name);
+        l.names.remove(name);
     l.mtime = now.st_mtim;
 }
 
