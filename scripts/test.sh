@@ -9,11 +9,13 @@ cd "$(dirname "$0")/.."
 scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev groff-base
 
 jobs=$(nproc)
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for preset in default sanitize; do
   echo "== $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" | tee -a "$log"
 done
 
 fuzz_seconds=${VARNEX_FUZZ_SECONDS:-30}
@@ -21,3 +23,8 @@ if ((fuzz_seconds > 0)); then
   echo "== fuzz"
   scripts/fuzz.sh "$fuzz_seconds"
 fi
+
+# One closing line for both test runs (ctest stops the script on a failure).
+total=$(awk '/tests passed, .* tests failed out of/ {n += $NF} END {print n + 0}' "$log")
+skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
+echo "tests: $((total - skipped)) passed, 0 failed, $skipped skipped"
