@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +138,15 @@ std::unordered_map<std::string, std::string> g_parents;
 int g_scope_depth = 0;
 std::string g_scope_checked;
 
+// Inside a scope, a deletion that found nothing changed nothing: the
+// creation of the same path that follows can take its mapping.
+struct FailedDeletion {
+    std::string dos;
+    std::string path;
+    struct stat dir_before;
+};
+std::optional<FailedDeletion> g_scope_deletion;
+
 // The last component of a path below an existing, mapped directory.
 std::string resolve_last(const std::string& dir, const std::string& name) {
     std::string spelling;
@@ -226,25 +237,47 @@ int host_stat(std::string_view dos_path, struct stat* st) {
 }
 
 int host_unlink(std::string_view dos_path) {
+    g_scope_deletion.reset();
     const std::string path = map_for_change(dos_path);
     const struct stat before = dir_state(path);
     const int r = ::unlink(path.c_str());
-    if (r == 0) note_change(path, false, before);
+    if (r == 0) {
+        note_change(path, false, before);
+    } else if (g_scope_depth > 0) {
+        const int saved = errno;
+        g_scope_deletion = FailedDeletion{std::string(dos_path), path, before};
+        errno = saved;
+    }
     return r;
 }
 
 int host_create(std::string_view dos_path) {
-    const std::string path = map_for_change(dos_path);
-    const struct stat before = dir_state(path);
+    std::string path;
+    struct stat before;
+    if (g_scope_deletion && g_scope_deletion->dos == dos_path) {
+        path = g_scope_deletion->path;
+        before = g_scope_deletion->dir_before;
+    } else {
+        path = map_for_change(dos_path);
+        before = dir_state(path);
+    }
+    g_scope_deletion.reset();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) note_change(path, true, before);
+    if (fd >= 0) {
+        const int saved = errno;
+        note_change(path, true, before);
+        errno = saved;
+    }
     return fd;
 }
 
 HostPathScope::HostPathScope() { ++g_scope_depth; }
 
 HostPathScope::~HostPathScope() {
-    if (--g_scope_depth == 0) g_scope_checked.clear();
+    if (--g_scope_depth == 0) {
+        g_scope_checked.clear();
+        g_scope_deletion.reset();
+    }
 }
 
 }  // namespace varnex
