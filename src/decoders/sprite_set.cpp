@@ -141,13 +141,13 @@ bool expand_planes(FILE* stream, uint8_t* dst, int32_t capacity, int32_t& t) {
 }  // namespace
 
 Block build_sprite_set(FILE* stream, uint8_t kind, int32_t stored_size, int32_t& out_size) {
+    // Every failure below leaves it so.
+    out_size = -1;
     const long start = std::ftell(stream);
     if (start < 0) {
         report_error(msg::tell_failed.sjis);
-        out_size = -1;
         return Block{};
     }
-    out_size = -1;
 
     const bool with_prefix = kind == kKindN;
     const int32_t record_size = with_prefix ? 6 : 4;

@@ -70,7 +70,6 @@ int write_output_file(const std::string& directory, const std::string& name, con
     // the creation; after a wait at the prompt it is looked at again.
     std::optional<HostPathScope> scope;
     for (;;) {
-        scope.reset();
         scope.emplace();
         // The old file goes first, so that its room counts as free.
         if (host_unlink(path) != 0 && errno != ENOENT) {

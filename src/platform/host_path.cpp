@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -93,12 +94,17 @@ bool find_case_insensitive(const std::string& dir, const std::string& name, std:
     return any;
 }
 
+// The directory part of a host path, up to its last '/', and the name after it.
+std::pair<std::string, std::string> split_last(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
 // After the program created or removed host_path: the listing of its
 // directory, when one is kept and was current, takes the change.
 void note_change(const std::string& path, bool created, const struct stat& dir_before) {
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto [dir, name] = split_last(path);
     const auto it = g_listings.find(dir_key(dir));
     if (it == g_listings.end()) return;
     Listing& l = it->second;
@@ -117,8 +123,7 @@ void note_change(const std::string& path, bool created, const struct stat& dir_b
 // The state of path's directory just before an operation on path: the one
 // its mapping saw, else a fresh look.
 struct stat dir_state(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string key = slash == std::string::npos ? "." : dir_key(path.substr(0, slash + 1));
+    const std::string key = dir_key(split_last(path).first);
     if (key == g_validated) return g_validated_state;
     struct stat st = {};
     ::stat(key.c_str(), &st);
@@ -263,11 +268,7 @@ int host_create(std::string_view dos_path) {
     }
     g_scope_deletion.reset();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        const int saved = errno;
-        note_change(path, true, before);
-        errno = saved;
-    }
+    if (fd >= 0) note_change(path, true, before);
     return fd;
 }
 
