@@ -8,6 +8,7 @@
 #include "bench_data.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
+#include "platform/byte_source.h"
 #include "reference_decoder.h"
 
 using namespace varnex;
@@ -35,12 +36,10 @@ FILE* open_bytes(const test::Bytes& bytes) {
 void type_f_expander(benchmark::State& state) {
     const test::Bytes& stream = type_f_stream();
     for (auto _ : state) {
-        FILE* f = open_bytes(stream);
-        int32_t size = 0;
-        Block out = expand_type_f(f, 1, size);
-        benchmark::DoNotOptimize(out.data());
-        std::fclose(f);
-        if (size != static_cast<int32_t>(kExpanded)) state.SkipWithError("expansion failed");
+        FileSource f(open_bytes(stream), true);
+        const Decoded out = expand_type_f(f, 1);
+        benchmark::DoNotOptimize(out.block.data());
+        if (out.size != static_cast<int32_t>(kExpanded)) state.SkipWithError("expansion failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kExpanded));
 }
@@ -61,16 +60,12 @@ void type_f_byte_at_a_time(benchmark::State& state) {
 void plane_stream(benchmark::State& state) {
     const test::Bytes& entry = plane_entry();
     const test::Bytes palette = test::palette_block();
-    g_palette = palette.data();
     for (auto _ : state) {
-        FILE* f = open_bytes(entry);
-        int32_t size = 0;
-        Block out = build_sprite_set(f, 'E', 1, size);
-        benchmark::DoNotOptimize(out.data());
-        std::fclose(f);
-        if (size <= static_cast<int32_t>(kExpanded)) state.SkipWithError("build failed");
+        FileSource f(open_bytes(entry), true);
+        const Decoded out = build_sprite_set(f, 'E', 1, palette.data());
+        benchmark::DoNotOptimize(out.block.data());
+        if (out.size <= static_cast<int32_t>(kExpanded)) state.SkipWithError("build failed");
     }
-    g_palette = nullptr;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kExpanded));
 }
 

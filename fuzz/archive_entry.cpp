@@ -1,9 +1,8 @@
 // The first non-empty records of an arbitrary archive, loaded and converted, and
 // compared with what the reference decoders make of the same bytes.
 // Input: a flags byte (bit 0: 1024-byte directory, else 2048; bit 1: read
-// through a shared directory, the archive's own first bytes; bit 2:
-// shared-directory mode for kind N; bit 3: palette block present), then the
-// archive.
+// through a shared directory, the archive's own first bytes, where kind N
+// is stored data; bit 3: palette block present), then the archive.
 #include <string>
 
 #include "containers/archive.h"
@@ -19,6 +18,7 @@ using varnex::fuzz::Entry;
 namespace {
 
 std::string g_path;
+ArchiveReading g_reading;
 
 fuzz::Span tail_from(const Bytes& file, int32_t offset) {
     if (static_cast<size_t>(offset) >= file.size()) return {};
@@ -29,7 +29,7 @@ fuzz::Span tail_from(const Bytes& file, int32_t offset) {
 Entry expected_entry(const Bytes& file, const DirEntry& e) {
     const uint32_t budget = fuzz::kSmallBudget;
     const size_t capacity = budget - 30000;
-    const bool framed = e.kind == 'E' || e.kind == 'M' || (e.kind == 'N' && g_gr_mode == 0);
+    const bool framed = e.kind == 'E' || e.kind == 'M' || (e.kind == 'N' && g_reading.shared_dir == nullptr);
     if (e.kind == 'F' && e.stored_size > 2) {
         const auto expanded = fuzz::expand_type_f_reference(tail_from(file, e.offset), capacity);
         if (!expanded) return {};
@@ -39,7 +39,7 @@ Entry expected_entry(const Bytes& file, const DirEntry& e) {
     } else if (framed && e.stored_size > 2) {
         const fuzz::Span tail = tail_from(file, e.offset);
         if (fuzz::scan_frame_records_reference(tail, e.kind == 'N') == 1) {
-            const auto set = fuzz::build_sprite_set_reference(tail, e.kind, g_palette, capacity);
+            const auto set = fuzz::build_sprite_set_reference(tail, e.kind, g_reading.palette, capacity);
             if (!set) return {};
             if (static_cast<int32_t>(set->size()) > e.stored_size) return {2, *set};
             return fuzz::stored_entry(file, e.offset, e.stored_size, budget, false);
@@ -70,10 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool whole_directory = shared || archive.size() >= static_cast<size_t>(dir_bytes);
 
     heap_set_budget(fuzz::kSmallBudget);
-    g_dir_bytes = static_cast<int16_t>(dir_bytes);
-    g_shared_dir = shared ? directory.data() : nullptr;
-    g_gr_mode = (flags & 4) ? 1 : 0;
-    g_palette = (flags & 8) ? fuzz::test_palette() : nullptr;
+    g_reading.dir_bytes = dir_bytes;
+    g_reading.shared_dir = shared ? directory.data() : nullptr;
+    g_reading.palette = (flags & 8) ? fuzz::test_palette() : nullptr;
 
     // At most 16 records an execution: each load opens the archive twice, and
     // a mutated directory has up to 256 non-empty records. The fuzzer moves
@@ -83,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const DirEntry e = dir_entry_at(directory.data(), i);
         if (e.kind == 0) continue;
         ++loads;
-        fuzz::check_entry_load(load_archive_entry, g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
+        fuzz::check_entry_load(
+            [](const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& got) {
+                return load_archive_entry(io, g_reading, path, index, block, got);
+            },
+            g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
     }
-    fuzz::restore_globals();
+    heap_set_budget(kHeapBudget);
     return 0;
 }

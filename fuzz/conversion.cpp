@@ -1,6 +1,7 @@
 // A whole run of the program, in either mode, on arbitrary container files.
 // Afterwards nothing may exist outside the output directory except the
-// inputs, unchanged, and the heap and the process-wide views must be clear.
+// inputs, unchanged, no temporary output file may be left, and the heap must
+// be clear.
 //
 // Input: a flags byte, the first file's length (3 bytes, big-endian), the
 // first file (control archive / index table), then the second (conversion
@@ -25,7 +26,7 @@
 #include "containers/archive.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "front/command_line.h"
+#include "cli/varnex_main.h"
 #include "harness.h"
 #include "platform/free_space.h"
 #include "platform/heap.h"
@@ -50,6 +51,7 @@ void check_and_clean(const std::map<std::string, Bytes>& inputs, bool out_given)
     for (const auto& entry : fs::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         FUZZ_CHECK(!entry.is_symlink());
+        FUZZ_CHECK(name.rfind(".varnex-", 0) != 0);  // no temporary file outlives its run
         if (name == "in") {
             size_t count = 0;
             for (const auto& file : fs::directory_iterator(entry.path())) {
@@ -63,6 +65,7 @@ void check_and_clean(const std::map<std::string, Bytes>& inputs, bool out_given)
         } else if (name == "out") {
             for (const auto& file : fs::directory_iterator(entry.path())) {
                 FUZZ_CHECK(out_given);
+                FUZZ_CHECK(file.path().filename().string().rfind(".varnex-", 0) != 0);
                 FUZZ_CHECK(file.is_regular_file() && !file.is_symlink());
                 fs::remove(file.path());
             }
@@ -112,19 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [name, bytes] : inputs) fuzz::write_whole_file("in/" + name, bytes);
 
     heap_set_budget(fuzz::kSmallBudget + (16u << 10));
-    if (space == 2) set_free_space_query(no_space);
-    if (space == 3) set_free_space_query(unmeasurable);
+    const FreeSpaceQuery query = space == 2 ? no_space : space == 3 ? unmeasurable : nullptr;
 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int status = varnex_main(static_cast<int>(args.size()), argv.data());
+    const int status = varnex_main(static_cast<int>(args.size()), argv.data(), query);
 
     FUZZ_CHECK(status == 0 || status == 1);
     FUZZ_CHECK(heap_bytes_in_use() == 0);
-    FUZZ_CHECK(g_palette == nullptr && g_shared_dir == nullptr && g_index_table == nullptr);
     check_and_clean(inputs, out_given);
     for (const auto& [name, bytes] : inputs) fs::remove("in/" + name);
-    fuzz::restore_globals();
+    heap_set_budget(kHeapBudget);
     return 0;
 }

@@ -20,6 +20,7 @@ using varnex::fuzz::Entry;
 namespace {
 
 std::string g_path;
+DataFileReading g_reading;
 
 bool field_text_ok(const std::string& text, size_t width) {
     return text.size() <= width && text.find(' ') == std::string::npos && text.find('\0') == std::string::npos;
@@ -31,7 +32,7 @@ Entry expected_entry(const Bytes& file, int32_t offset, int32_t stored_size, boo
     const fuzz::Span tail =
         static_cast<size_t>(offset) < file.size() ? fuzz::Span(file).subspan(static_cast<size_t>(offset)) : fuzz::Span{};
     if (sgn && fuzz::scan_frame_records_reference(tail, true) == 1) {
-        const auto set = fuzz::build_sprite_set_reference(tail, 'N', g_palette, budget - 30000);
+        const auto set = fuzz::build_sprite_set_reference(tail, 'N', g_reading.palette, budget - 30000);
         if (!set) return {};
         if (static_cast<int32_t>(set->size()) > stored_size) return {2, *set};
         return fuzz::stored_entry(file, offset, stored_size, budget, false);
@@ -56,27 +57,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_whole_file(g_path, file);
 
     heap_set_budget(fuzz::kSmallBudget);
-    g_palette = (flags & 1) ? fuzz::test_palette() : nullptr;
+    g_reading.palette = (flags & 1) ? fuzz::test_palette() : nullptr;
     // Exactly the table's records on the host heap, so that a read past the
     // last one is caught.
     const size_t records = table.size() / kIdxEntrySize;
     auto* copy = new uint8_t[records * kIdxEntrySize];
     if (records > 0) std::memcpy(copy, table.data(), records * kIdxEntrySize);
-    g_index_table = copy;
+    g_reading.index_table = copy;
 
     for (size_t i = 0; i < records; ++i) {
         const uint8_t* record = copy + i * kIdxEntrySize;
         std::string name, extension;
-        index_entry_name(name, extension, static_cast<int32_t>(i));
+        index_entry_name(copy, static_cast<int32_t>(i), name, extension);
         FUZZ_CHECK(field_text_ok(name, 21));
         FUZZ_CHECK(extension.empty() || (extension[0] == '.' && extension.size() >= 2 &&
                                          field_text_ok(extension.substr(1), 3)));
 
         const Entry expected = expected_entry(file, read_le32(record + 24), read_le32(record + 28),
                                               upper_ascii(extension) == ".SGN");
-        fuzz::check_entry_load(load_data_entry, g_path, static_cast<int32_t>(i), expected);
+        fuzz::check_entry_load(
+            [](const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& got) {
+                return load_data_entry(io, g_reading, path, index, block, got);
+            },
+            g_path, static_cast<int32_t>(i), expected);
     }
     delete[] copy;
-    fuzz::restore_globals();
+    heap_set_budget(kHeapBudget);
     return 0;
 }

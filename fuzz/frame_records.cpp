@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool prefixed = (input.byte() & 1) == 0;
     const Bytes stream = input.rest();
 
-    fuzz::MemoryStream in(stream);
-    const int result = scan_frame_records(in.get(), prefixed ? kKindN : kKindE);
+    MemorySource in(stream);
+    const FrameScan scan = scan_frame_records(in, prefixed ? kKindN : kKindE);
+    const int result = scan == FrameScan::list ? 1 : scan == FrameScan::not_list ? 0 : -1;
     size_t position = 0;
     FUZZ_CHECK(result == fuzz::scan_frame_records_reference(stream, prefixed, &position));
-    FUZZ_CHECK(std::ftell(in.get()) == static_cast<long>(position));
+    FUZZ_CHECK(in.tell() == static_cast<int64_t>(position));
     return 0;
 }

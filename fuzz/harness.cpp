@@ -8,12 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "containers/archive.h"
-#include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "front/command_line.h"
-#include "front/output_dir.h"
-#include "platform/free_space.h"
+#include "diagnostics/reporter.h"
+#include "platform/byte_source.h"
 #include "platform/heap.h"
 #include "reference.h"
 
@@ -63,15 +60,6 @@ Bytes Input::take(size_t count) {
 
 Bytes Input::rest() { return take(size); }
 
-MemoryStream::MemoryStream(Bytes bytes) : bytes_(std::move(bytes)) {
-    // fmemopen wants a buffer even for no bytes.
-    if (bytes_.empty()) bytes_.reserve(1);
-    file_ = ::fmemopen(bytes_.data() != nullptr ? bytes_.data() : reinterpret_cast<uint8_t*>(this), bytes_.size(), "rb");
-    if (file_ == nullptr) std::abort();
-}
-
-MemoryStream::~MemoryStream() { std::fclose(file_); }
-
 namespace {
 
 std::vector<std::string>& scratch_dirs() {
@@ -109,18 +97,6 @@ void empty_dir(const std::string& dir) {
     for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
 }
 
-void restore_globals() {
-    heap_set_budget(kHeapBudget);
-    set_free_space_query(nullptr);
-    g_palette = nullptr;
-    g_shared_dir = nullptr;
-    g_gr_mode = 0;
-    g_dir_bytes = 2048;
-    g_index_table = nullptr;
-    g_out_drive = 0;
-    g_pair_mode = 0;
-}
-
 const uint8_t* test_palette() {
     static const Bytes block = [] {
         Bytes b(kPaletteBlockSize);
@@ -130,7 +106,11 @@ const uint8_t* test_palette() {
     return block.data();
 }
 
-void check_decoded(const Block& block, int32_t out_size, const std::optional<Bytes>& expected, bool accepted) {
+void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, bool accepted) {
+    const int32_t out_size = got.status == DecodeStatus::accepted ? got.size
+                             : got.status == DecodeStatus::declined ? 0
+                                                                    : -1;
+    const Block& block = got.block;
     if (!expected) {
         FUZZ_CHECK(out_size == -1);
     } else {
@@ -145,10 +125,11 @@ void check_decoded(const Block& block, int32_t out_size, const std::optional<Byt
     }
 }
 
-void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const Entry& expected) {
+void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const Entry& expected) {
     Block block;
     int32_t got = -7;
-    const int result = load(path, index, block, got);
+    ConsoleReporter reporter;
+    const int result = static_cast<int>(load(Reading{reporter, host_files()}, path, index, block, got));
     FUZZ_CHECK(result == expected.result);
     if (result < 0) {
         FUZZ_CHECK(!block);

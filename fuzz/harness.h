@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace varnex {
-class Block;
-}
+#include "containers/entry_result.h"
+#include "decoders/outcome.h"
 
 namespace varnex::fuzz {
 
@@ -54,20 +54,6 @@ struct Input {
     Bytes rest();
 };
 
-// A read-only stream over a copy of the bytes (an empty stream included).
-class MemoryStream {
-public:
-    explicit MemoryStream(Bytes bytes);
-    ~MemoryStream();
-    MemoryStream(const MemoryStream&) = delete;
-    MemoryStream& operator=(const MemoryStream&) = delete;
-    FILE* get() const { return file_; }
-
-private:
-    Bytes bytes_;
-    FILE* file_ = nullptr;
-};
-
 // A fresh directory below the system's temporary directory, made once per
 // process; the targets keep it for the whole run.
 std::string make_scratch_dir(const char* tag);
@@ -78,24 +64,20 @@ void write_whole_file(const std::string& path, const Bytes& data);
 // Removes everything below dir, keeping dir.
 void empty_dir(const std::string& dir);
 
-// Puts every process-wide value of the program back to its start value:
-// the heap budget, the free-space measure and the globals of the readers
-// and decoders.
-void restore_globals();
-
 // A palette block outside the program's heap, so that the heap counts
 // only what the program allocates.
 const uint8_t* test_palette();
 
-// A decoder's result (its block and out_size) against the reference's for
-// the same stream, nothing when the stream is broken: a broken stream gives
-// -1, a sound one its bytes when the decoder must accept them (accepted),
-// else 0. Only an accepted result may hand out a block and hold heap.
-void check_decoded(const Block& block, int32_t out_size, const std::optional<Bytes>& expected, bool accepted);
+// A decoder's result against the reference's for the same stream, nothing
+// when the stream is broken: a broken stream fails, a sound one gives its
+// bytes when the decoder must accept them (accepted), else it is declined.
+// Only an accepted result may hand out a block and hold heap.
+void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, bool accepted);
 
 // Loads record index of the container at path and checks the outcome
 // against expected; nothing may stay on the heap once the block is freed.
-using EntryLoader = int (*)(const std::string& path, int32_t index, Block& block, int32_t& size);
-void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const Entry& expected);
+using EntryLoader =
+    std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
+void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const Entry& expected);
 
 }  // namespace varnex::fuzz

@@ -2,13 +2,16 @@
 // name check and the DOS-to-host path mapping on arbitrary text (Shift-JIS
 // bytes included). The mapping reads a scratch directory that is the
 // current directory; nothing is written.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "front/output_dir.h"
+#include "output/output_dir.h"
+#include "diagnostics/reporter.h"
 #include "platform/path_rule.h"
 #include "harness.h"
 #include "output/output_file.h"
@@ -75,20 +78,21 @@ void check_upper(std::string_view text) {
 }
 
 void check_output_dir(const std::string& text) {
-    std::string directory = "stale";
-    const bool ok = prepare_output_dir(text.c_str(), directory);
-    const std::string upper = upper_ascii(text.c_str());  // up to the first zero byte, as the argument is
-    if (!ok) {
+    ConsoleReporter reporter;
+    // Up to the first zero byte, as a word of the command line is.
+    const std::optional<std::string> prepared = prepare_output_dir(reporter, std::string_view(text.c_str()));
+    const std::string upper = upper_ascii(text.c_str());
+    if (!prepared) {
         const std::string drive = split_path(upper).drive;
         FUZZ_CHECK(drive.size() == 2 && !(drive[0] >= 'A' && drive[0] <= 'Z'));
         return;
     }
+    const std::string& directory = *prepared;
     const PathParts parts = split_path(directory);
     FUZZ_CHECK(directory == upper || directory == upper + "\\");
     FUZZ_CHECK(directory.empty() || directory.back() == '\\' || (directory.size() == 2 && directory[1] == ':'));
-    FUZZ_CHECK(g_out_drive >= 0 && g_out_drive <= 26);
-    FUZZ_CHECK((g_out_drive == 0) == parts.drive.empty());
-    g_out_drive = 0;
+    // A drive part that passed is a letter.
+    FUZZ_CHECK(parts.drive.empty() || (parts.drive[0] >= 'A' && parts.drive[0] <= 'Z'));
 }
 
 void check_output_name(const std::string& name) {
@@ -132,6 +136,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_output_dir(text);
     check_output_name(text);
     check_host_path(text);
-    fuzz::restore_globals();
     return 0;
 }

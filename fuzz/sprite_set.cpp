@@ -20,19 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes stream = input.rest();
 
     heap_set_budget(fuzz::kSmallBudget);
-    g_palette = with_palette ? fuzz::test_palette() : nullptr;
+    const uint8_t* palette = with_palette ? fuzz::test_palette() : nullptr;
     const size_t capacity = fuzz::kSmallBudget - 30000;
     {
-        fuzz::MemoryStream in(stream);
-        int32_t out_size = 12345;
-        Block block = build_sprite_set(in.get(), kind, stored_size, out_size);
+        MemorySource in(stream);
+        const Decoded got = build_sprite_set(in, kind, stored_size, palette);
 
-        const std::optional<Bytes> expected = fuzz::build_sprite_set_reference(stream, kind, g_palette, capacity);
+        const std::optional<Bytes> expected = fuzz::build_sprite_set_reference(stream, kind, palette, capacity);
         // A set is handed out only when it is larger than the stored entry.
         const bool larger = expected && static_cast<int32_t>(expected->size()) > stored_size;
-        fuzz::check_decoded(block, out_size, expected, larger);
+        fuzz::check_decoded(got, expected, larger);
     }
     FUZZ_CHECK(heap_bytes_in_use() == 0);
-    fuzz::restore_globals();
+    heap_set_budget(kHeapBudget);
     return 0;
 }

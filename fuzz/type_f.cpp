@@ -18,21 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     heap_set_budget(fuzz::kSmallBudget);
     {
-        fuzz::MemoryStream in(stream);
-        int32_t out_size = 12345;
-        Block block = expand_type_f(in.get(), stored_size, out_size);
+        MemorySource in(stream);
+        const Decoded got = expand_type_f(in, stored_size);
 
         const auto expected = fuzz::expand_type_f_reference(stream, fuzz::kSmallBudget - 30000);
         const auto n = expected ? static_cast<int32_t>(expected->size()) : 0;
         const bool accepted = n > 0 && (n > stored_size || (n > 36 && fuzz::sg_header(expected->data())));
-        fuzz::check_decoded(block, out_size, expected, accepted);
+        fuzz::check_decoded(got, expected, accepted);
         // The expansion's block is exactly as long as the data, and the only one.
-        if (out_size > 0) {
-            FUZZ_CHECK(block.capacity() == out_size);
-            FUZZ_CHECK(heap_bytes_in_use() == static_cast<uint32_t>(out_size));
+        if (got.status == DecodeStatus::accepted) {
+            FUZZ_CHECK(got.block.capacity() == got.size);
+            FUZZ_CHECK(heap_bytes_in_use() == static_cast<uint32_t>(got.size));
         }
     }
     FUZZ_CHECK(heap_bytes_in_use() == 0);
-    fuzz::restore_globals();
+    heap_set_budget(kHeapBudget);
     return 0;
 }

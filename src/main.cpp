@@ -1,3 +1,3 @@
-#include "front/command_line.h"
+#include "cli/varnex_main.h"
 
 int main(int argc, char** argv) { return varnex::varnex_main(argc, argv); }

@@ -1,6 +1,5 @@
 #include "containers/archive.h"
 
-#include "containers/entry_result.h"
 #include "containers/entry_stream.h"
 #include "containers/region_loader.h"
 #include "decoders/probes.h"
@@ -10,10 +9,6 @@
 #include "platform/path_rule.h"
 
 namespace varnex {
-
-int16_t g_dir_bytes = 2048;
-int16_t g_gr_mode = 0;
-const uint8_t* g_shared_dir = nullptr;
 
 uint8_t group_number(char letter) {
     const std::string upper = upper_ascii(std::string(1, letter));
@@ -27,65 +22,76 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index) {
 
 namespace {
 
-// Converts the entry whose data starts at the stream's position.
-int convert_entry(EntryStream& in, const DirEntry& e, Block& block, int32_t& size) {
-    FILE* f = in.get();
-    const bool framed = e.kind == kKindE || e.kind == kKindM || (e.kind == kKindN && g_gr_mode == 0);
+// Converts the entry whose data starts at the input's position.
+EntryResult convert_entry(const Reading& io, const ArchiveReading& archives, EntryStream& in, const DirEntry& e,
+                          Block& block, int32_t& size) {
+    ByteSource& input = in.input();
+    // With a shared directory, kind N entries are stored data.
+    const bool framed =
+        e.kind == kKindE || e.kind == kKindM || (e.kind == kKindN && archives.shared_dir == nullptr);
 
     if (e.kind == kKindF && e.stored_size > 2) {
-        int32_t expanded = 0;
-        Block out = expand_type_f(f, e.stored_size, expanded);
-        if (expanded < 0) return kEntryFailed;
-        if (expanded == 0) {
-            if (!in.seek(e.offset)) return kEntryFailed;
-            return read_stored(f, e.stored_size, block, size);
+        Decoded d = expand_type_f(input, e.stored_size);
+        if (failed(d.status)) {
+            report_decode_failure(io.reporter, d.status);
+            return EntryResult::failed;
         }
-        const int result = expanded > kSgProbeMinimum && is_sgd_image(out.data()) ? kEntrySgImage : kEntryStored;
-        block = std::move(out);
-        size = expanded;
-        return result;
+        if (d.status == DecodeStatus::declined) {
+            if (!in.seek(e.offset)) return EntryResult::failed;
+            return read_stored(io, input, e.stored_size, block, size);
+        }
+        const bool sg = d.size > kSgProbeMinimum && is_sgd_image(d.block.data());
+        block = std::move(d.block);
+        size = d.size;
+        return sg ? EntryResult::sg_image : EntryResult::stored;
     }
 
     if (framed && e.stored_size > 2) {
-        const int list = scan_frame_records(f, e.kind);
-        if (list < 0) return kEntryFailed;
-        if (!in.seek(e.offset)) return kEntryFailed;
-        if (list == 0) return read_stored(f, e.stored_size, block, size);
-
-        int32_t built = 0;
-        Block out = build_sprite_set(f, e.kind, e.stored_size, built);
-        if (built < 0) return kEntryFailed;
-        if (built == 0) {
-            // No SG test: data that holds a valid list never begins with "S".
-            if (!in.seek(e.offset)) return kEntryFailed;
-            return read_stored(f, e.stored_size, block, size, false);
+        const FrameScan list = scan_frame_records(input, e.kind);
+        if (list == FrameScan::read_error) {
+            report(io.reporter, msg::data_read_failed);
+            return EntryResult::failed;
         }
-        block = std::move(out);
-        size = built;
-        return kEntrySpriteSet;
+        if (!in.seek(e.offset)) return EntryResult::failed;
+        if (list == FrameScan::not_list) return read_stored(io, input, e.stored_size, block, size);
+
+        Decoded d = build_sprite_set(input, e.kind, e.stored_size, archives.palette);
+        if (failed(d.status)) {
+            report_decode_failure(io.reporter, d.status);
+            return EntryResult::failed;
+        }
+        if (d.status == DecodeStatus::declined) {
+            // No SG test: data that holds a valid list never begins with "S".
+            if (!in.seek(e.offset)) return EntryResult::failed;
+            return read_stored(io, input, e.stored_size, block, size, false);
+        }
+        block = std::move(d.block);
+        size = d.size;
+        return EntryResult::sprite_set;
     }
 
-    return read_stored(f, e.stored_size, block, size);
+    return read_stored(io, input, e.stored_size, block, size);
 }
 
 }  // namespace
 
-int load_archive_entry(const std::string& path, int32_t index, Block& block, int32_t& size) {
+EntryResult load_archive_entry(const Reading& io, const ArchiveReading& archives, const std::string& path,
+                               int32_t index, Block& block, int32_t& size) {
     DirEntry e;
-    if (g_shared_dir != nullptr) {
-        e = dir_entry_at(g_shared_dir, index);
+    if (archives.shared_dir != nullptr) {
+        e = dir_entry_at(archives.shared_dir, index);
     } else {
         Block directory;
-        if (load_file_region(path, g_dir_bytes, 0, directory) < 0) return kEntryFailed;
+        if (load_file_region(io, path, archives.dir_bytes, 0, directory) < 0) return EntryResult::failed;
         e = dir_entry_at(directory.data(), index);
         // The directory goes before the archive is opened for the data.
     }
-    if (e.kind == 0) return kEntryFailed;
+    if (e.kind == 0) return EntryResult::failed;
 
-    EntryStream in;
-    if (!in.open(path)) return kEntryFailed;
-    if (!in.seek(e.offset)) return kEntryFailed;
-    return convert_entry(in, e, block, size);
+    EntryStream in(io);
+    if (!in.open(path)) return EntryResult::failed;
+    if (!in.seek(e.offset)) return EntryResult::failed;
+    return convert_entry(io, archives, in, e, block, size);
 }
 
 }  // namespace varnex

@@ -11,18 +11,22 @@
 #include <cstdint>
 #include <string>
 
+#include "containers/entry_result.h"
 #include "platform/block.h"
 
 namespace varnex {
 
 inline constexpr int32_t kDirEntrySize = 8;
 
-// Directory size of both archives of the pair, 1024 or 2048.
-extern int16_t g_dir_bytes;
-// Shared-directory mode: both archives are read through the control
-// archive's directory, which g_shared_dir then points at.
-extern int16_t g_gr_mode;
-extern const uint8_t* g_shared_dir;
+// How the archives of a pair are read in a run.
+struct ArchiveReading {
+    int32_t dir_bytes = 2048;  // directory size of both archives, 1024 or 2048
+    // The control archive's directory, through which both archives are read
+    // (the conversion archive named GR); null when each has its own.
+    const uint8_t* shared_dir = nullptr;
+    // The palette block once found; null during the search for it.
+    const uint8_t* palette = nullptr;
+};
 
 // Group number of an archive extension's letter: the upper-cased character
 // minus 65, modulo 256 (A to Z give 0 to 25).
@@ -38,12 +42,12 @@ struct DirEntry {
 // Record index of a directory (8 * index must lie inside it).
 DirEntry dir_entry_at(const uint8_t* directory, int32_t index);
 
-// Loads and converts the entry of record index (0 to g_dir_bytes / 8 - 1)
-// of the archive at path, through g_shared_dir when it is set, else through
-// the archive's own directory. On success sets block and size and returns
-//   0 stored data, 1 SG image, 2 KT2 sprite set;
-// -1 on failure, reported once, except for an empty record (kind 0), which
-// is refused silently.
-int load_archive_entry(const std::string& path, int32_t index, Block& block, int32_t& size);
+// Loads and converts the entry of record index (0 to dir_bytes / 8 - 1) of
+// the archive at path, through the shared directory when there is one, else
+// through the archive's own directory, read for this entry. On success sets
+// block and size. Failures are reported once, except for an empty record
+// (kind 0), which is refused silently.
+EntryResult load_archive_entry(const Reading& io, const ArchiveReading& archives, const std::string& path,
+                               int32_t index, Block& block, int32_t& size);
 
 }  // namespace varnex

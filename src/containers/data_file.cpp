@@ -1,21 +1,20 @@
 #include "containers/data_file.h"
 
-#include "containers/entry_result.h"
 #include "containers/entry_stream.h"
-#include "containers/region_loader.h"
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
-#include "platform/path_rule.h"
 #include "platform/byte_order.h"
+#include "platform/path_rule.h"
 
 namespace varnex {
-
-const uint8_t* g_index_table = nullptr;
-
 namespace {
 
 constexpr int32_t kNameField = 21;
 constexpr int32_t kExtField = 3;
+
+const uint8_t* record_at(const uint8_t* table, int32_t index) {
+    return table + static_cast<size_t>(kIdxEntrySize) * static_cast<size_t>(index);
+}
 
 // The bytes of a text field up to its first space or zero byte.
 std::string field_text(const uint8_t* field, int32_t width) {
@@ -31,39 +30,49 @@ std::string extension_text(const uint8_t* record) {
 
 }  // namespace
 
-void index_entry_name(std::string& name, std::string& extension, int32_t index) {
-    const uint8_t* record = g_index_table + static_cast<size_t>(kIdxEntrySize) * static_cast<size_t>(index);
+int32_t index_entry_stored_size(const uint8_t* index_table, int32_t index) {
+    return read_le32(record_at(index_table, index) + 28);
+}
+
+void index_entry_name(const uint8_t* index_table, int32_t index, std::string& name, std::string& extension) {
+    const uint8_t* record = record_at(index_table, index);
     name = field_text(record, kNameField);
     extension = extension_text(record);
 }
 
-int load_data_entry(const std::string& path, int32_t index, Block& block, int32_t& size) {
-    const uint8_t* record = g_index_table + static_cast<size_t>(kIdxEntrySize) * static_cast<size_t>(index);
+EntryResult load_data_entry(const Reading& io, const DataFileReading& data, const std::string& path, int32_t index,
+                            Block& block, int32_t& size) {
+    const uint8_t* record = record_at(data.index_table, index);
     const int32_t offset = read_le32(record + 24);
     const int32_t stored_size = read_le32(record + 28);
     const bool sgn = upper_ascii(extension_text(record)) == ".SGN";
 
-    EntryStream in;
-    if (!in.open(path)) return kEntryFailed;
-    if (!in.seek(offset)) return kEntryFailed;
-    FILE* f = in.get();
-    const int list = scan_frame_records(f, kKindN);
-    if (list < 0) return kEntryFailed;
-    if (!in.seek(offset)) return kEntryFailed;
-
-    if (list == 1 && sgn) {
-        int32_t built = 0;
-        Block out = build_sprite_set(f, kKindN, stored_size, built);
-        if (built < 0) return kEntryFailed;
-        if (built == 0) {
-            if (!in.seek(offset)) return kEntryFailed;
-            return read_stored(f, stored_size, block, size, false);
-        }
-        block = std::move(out);
-        size = built;
-        return kEntrySpriteSet;
+    EntryStream in(io);
+    if (!in.open(path)) return EntryResult::failed;
+    if (!in.seek(offset)) return EntryResult::failed;
+    ByteSource& input = in.input();
+    const FrameScan list = scan_frame_records(input, kKindN);
+    if (list == FrameScan::read_error) {
+        report(io.reporter, msg::data_read_failed);
+        return EntryResult::failed;
     }
-    return read_stored(f, stored_size, block, size);
+    if (!in.seek(offset)) return EntryResult::failed;
+
+    if (list == FrameScan::list && sgn) {
+        Decoded d = build_sprite_set(input, kKindN, stored_size, data.palette);
+        if (failed(d.status)) {
+            report_decode_failure(io.reporter, d.status);
+            return EntryResult::failed;
+        }
+        if (d.status == DecodeStatus::declined) {
+            if (!in.seek(offset)) return EntryResult::failed;
+            return read_stored(io, input, stored_size, block, size, false);
+        }
+        block = std::move(d.block);
+        size = d.size;
+        return EntryResult::sprite_set;
+    }
+    return read_stored(io, input, stored_size, block, size);
 }
 
 }  // namespace varnex

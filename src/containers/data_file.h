@@ -13,24 +13,32 @@
 #include <cstdint>
 #include <string>
 
+#include "containers/entry_result.h"
 #include "platform/block.h"
 
 namespace varnex {
 
 inline constexpr int32_t kIdxEntrySize = 32;
 
-// The whole index table while a data file is converted.
-extern const uint8_t* g_index_table;
+// How a data file is read in a run.
+struct DataFileReading {
+    const uint8_t* index_table = nullptr;  // the whole index table
+    // The palette block once found; null during the search for it.
+    const uint8_t* palette = nullptr;
+};
+
+// The stored size of record index.
+int32_t index_entry_stored_size(const uint8_t* index_table, int32_t index);
 
 // Base name and extension text (a full stop and 1 to 3 bytes, or empty) of
-// record index of g_index_table.
-void index_entry_name(std::string& name, std::string& extension, int32_t index);
+// record index of the table.
+void index_entry_name(const uint8_t* index_table, int32_t index, std::string& name, std::string& extension);
 
 // Loads and converts the entry of record index from the data file at path.
 // An entry with the extension ".SGN" (any case) whose data is a valid kind N
-// frame-record list is built into a KT2 sprite set. On success sets block and
-// size and returns 0 stored data, 1 SG image or 2 KT2 sprite set; -1 on a
-// failure, reported once.
-int load_data_entry(const std::string& path, int32_t index, Block& block, int32_t& size);
+// frame-record list is built into a KT2 sprite set. On success sets block
+// and size; failures are reported once.
+EntryResult load_data_entry(const Reading& io, const DataFileReading& data, const std::string& path, int32_t index,
+                            Block& block, int32_t& size);
 
 }  // namespace varnex

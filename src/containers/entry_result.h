@@ -1,11 +1,21 @@
+// What an entry loader hands out, and what it needs from its run.
 #pragma once
+#include "diagnostics/reporter.h"
+#include "platform/byte_source.h"
 
 namespace varnex {
 
-// What an entry loader hands out.
-inline constexpr int kEntryFailed = -1;
-inline constexpr int kEntryStored = 0;     // written unchanged
-inline constexpr int kEntrySgImage = 1;    // written as .SGD
-inline constexpr int kEntrySpriteSet = 2;  // written as .KT2
+enum class EntryResult {
+    failed = -1,     // reported once, nothing handed out
+    stored = 0,      // written unchanged
+    sg_image = 1,    // written as .SGD
+    sprite_set = 2,  // written as .KT2
+};
+
+// Where a load reads its files and reports its failures.
+struct Reading {
+    Reporter& reporter;
+    const InputFiles& files;
+};
 
 }  // namespace varnex

@@ -1,39 +1,52 @@
 #include "containers/entry_stream.h"
 
-#include "containers/entry_result.h"
 #include "containers/region_loader.h"
 #include "decoders/probes.h"
-#include "front/messages.h"
-#include "platform/printable.h"
-#include "front/report_error.h"
-#include "platform/host_path.h"
 
 namespace varnex {
 
 bool EntryStream::open(const std::string& path) {
-    file_ = host_fopen_read(path);
-    if (file_ == nullptr) {
-        report_error(msg::open_failed.sjis, printable(path).c_str());
+    source_ = io_.files.open(path);
+    if (source_ == nullptr) {
+        report(io_.reporter, msg::open_failed, path);
         return false;
     }
     return true;
 }
 
 bool EntryStream::seek(int32_t offset) {
-    if (std::fseek(file_, offset, SEEK_SET) != 0) {
-        report_error(msg::seek_failed.sjis);
+    if (!source_->seek(offset)) {
+        report(io_.reporter, msg::seek_failed);
         return false;
     }
     return true;
 }
 
-int read_stored(FILE* stream, int32_t stored_size, Block& block, int32_t& size, bool sg_test) {
-    Block stored = read_block(stream, stored_size);
-    if (!stored) return kEntryFailed;
-    const int result = sg_test && stored_size > kSgProbeMinimum && is_sgd_image(stored.data()) ? kEntrySgImage : kEntryStored;
+EntryResult read_stored(const Reading& io, ByteSource& input, int32_t stored_size, Block& block, int32_t& size,
+                        bool sg_test) {
+    Block stored = read_block(io.reporter, input, stored_size);
+    if (!stored) return EntryResult::failed;
+    const bool sg = sg_test && stored_size > kSgProbeMinimum && is_sgd_image(stored.data());
     block = std::move(stored);
     size = stored_size;
-    return result;
+    return sg ? EntryResult::sg_image : EntryResult::stored;
+}
+
+void report_decode_failure(Reporter& reporter, DecodeStatus status) {
+    switch (status) {
+        case DecodeStatus::over_capacity:
+        case DecodeStatus::too_many_records: report(reporter, msg::expand_capacity); return;
+        case DecodeStatus::tell_failed: report(reporter, msg::tell_failed); return;
+        case DecodeStatus::seek_failed: report(reporter, msg::seek_failed); return;
+        case DecodeStatus::alloc_failed: report(reporter, msg::alloc_failed); return;
+        // The input ending early, a reference into nothing and a record
+        // that changed all read as data that cannot be read.
+        case DecodeStatus::truncated:
+        case DecodeStatus::before_start:
+        case DecodeStatus::palette_changed: report(reporter, msg::data_read_failed); return;
+        case DecodeStatus::accepted:
+        case DecodeStatus::declined: return;
+    }
 }
 
 }  // namespace varnex

@@ -1,21 +1,15 @@
 #include "containers/region_loader.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <limits>
-
-#include "front/messages.h"
-#include "platform/printable.h"
-#include "front/report_error.h"
-#include "platform/host_path.h"
 
 namespace varnex {
 namespace {
 
-bool read_pieces(FILE* stream, uint8_t* dst, int32_t size) {
+bool read_pieces(ByteSource& input, uint8_t* dst, int32_t size) {
     while (size > 0) {
         const int32_t piece = size < kMaxTransfer ? size : kMaxTransfer;
-        if (std::fread(dst, 1, static_cast<size_t>(piece), stream) != static_cast<size_t>(piece)) return false;
+        if (input.read(dst, static_cast<size_t>(piece)) != static_cast<size_t>(piece)) return false;
         size -= piece;
         dst += piece;
     }
@@ -24,51 +18,47 @@ bool read_pieces(FILE* stream, uint8_t* dst, int32_t size) {
 
 }  // namespace
 
-int32_t load_file_region(const std::string& path, int32_t size, int32_t offset, Block& block) {
-    const std::string shown = printable(path);
+int32_t load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset, Block& block) {
     if (size <= 0) {
-        struct stat st;
-        if (host_stat(path, &st) != 0) {
-            report_error(msg::path_errno.sjis, shown.c_str());
+        const int64_t length = io.files.size_of(path);
+        if (length < 0) {
+            report_system_error(io.reporter, path, errno);
             return -1;
         }
         // A length beyond the signed 32-bit range cannot be a block.
-        size = st.st_size > std::numeric_limits<int32_t>::max() ? -1 : static_cast<int32_t>(st.st_size);
+        size = length > std::numeric_limits<int32_t>::max() ? -1 : static_cast<int32_t>(length);
     }
 
     Block loaded = Block::allocate(size);
     if (!loaded) {
-        report_error(msg::alloc_failed.sjis);
+        report(io.reporter, msg::alloc_failed);
         return -1;
     }
-    FILE* stream = host_fopen_read(path);
-    if (stream == nullptr) {
-        report_error(msg::open_failed.sjis, shown.c_str());
+    const std::unique_ptr<ByteSource> input = io.files.open(path);
+    if (input == nullptr) {
+        report(io.reporter, msg::open_failed, path);
         return -1;
     }
-    if (offset > 0 && std::fseek(stream, offset, SEEK_SET) != 0) {
-        report_error(msg::region_seek_failed.sjis);
-        std::fclose(stream);
+    if (offset > 0 && !input->seek(offset)) {
+        report(io.reporter, msg::region_seek_failed);
         return -1;
     }
-    if (!read_pieces(stream, loaded.data(), size)) {
-        report_error(msg::region_read_failed.sjis);
-        std::fclose(stream);
+    if (!read_pieces(*input, loaded.data(), size)) {
+        report(io.reporter, msg::region_read_failed);
         return -1;
     }
-    std::fclose(stream);
     block = std::move(loaded);
     return size;
 }
 
-Block read_block(FILE* stream, int32_t size) {
+Block read_block(Reporter& reporter, ByteSource& input, int32_t size) {
     Block block = Block::allocate(size);
     if (!block) {
-        report_error(msg::alloc_failed.sjis);
+        report(reporter, msg::alloc_failed);
         return Block{};
     }
-    if (!read_pieces(stream, block.data(), size)) {
-        report_error(msg::block_read_failed.sjis);
+    if (!read_pieces(input, block.data(), size)) {
+        report(reporter, msg::block_read_failed);
         return Block{};
     }
     return block;

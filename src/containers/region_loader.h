@@ -1,10 +1,10 @@
-// Bringing a file, a region of it, or the next bytes of a stream into a block,
-// in reads of at most 32768 bytes straight into the block.
+// Bringing a file, a region of it, or the next bytes of an input into a
+// block, in reads of at most 32768 bytes straight into the block.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "containers/entry_result.h"
 #include "platform/block.h"
 
 namespace varnex {
@@ -17,14 +17,14 @@ inline constexpr int32_t kMaxTransfer = 32768;
 //   "%s: %m"                               the file's length cannot be read
 //   "メモリの割り当てに失敗しました"        the block cannot be had (0 bytes included)
 //   "ファイルのオープンに失敗しました(%s)"  the file cannot be opened
-//   "ファイルに位置付けに失敗しました"      the stream cannot be positioned
+//   "ファイルに位置付けに失敗しました"      the file cannot be positioned
 //   "ファイルの読み込みの失敗しました"      a piece comes back short
-int32_t load_file_region(const std::string& path, int32_t size, int32_t offset, Block& block);
+int32_t load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset, Block& block);
 
-// Reads the next size bytes of the stream into a new block, or returns an
+// Reads the next size bytes of the input into a new block, or returns an
 // empty block after one reported line: "メモリの割り当てに失敗しました" (size 0
 // or less included) or "ファイルの読み込みに失敗しました" (a short piece). The
-// stream is neither positioned nor closed.
-Block read_block(FILE* stream, int32_t size);
+// input is neither positioned nor closed.
+Block read_block(Reporter& reporter, ByteSource& input, int32_t size);
 
 }  // namespace varnex

@@ -11,7 +11,8 @@
 // when width and height are 1 or more and x + width is at most 80.
 #pragma once
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -23,17 +24,19 @@ inline constexpr uint8_t kKindN = 'N';
 // Entries of more than this many bytes are tested for an SG image header.
 inline constexpr int32_t kSgProbeMinimum = 36;
 
-// 1 when the block begins with a valid SG image header, else 0. Reads the
-// block's first 4 bytes and nothing else.
-int is_sgd_image(const uint8_t* block);
+// Whether the block begins with a valid SG image header. Reads the block's
+// first 4 bytes and nothing else.
+bool is_sgd_image(const uint8_t* block);
 
-// Reads records from the stream's position on (6-byte records for kind N,
-// 4-byte records for any other kind), unbounded by the entry's size.
-//   1  a valid list: every record valid up to one whose end mark is 255
-//   0  not a list: a record is invalid, or the stream ends before a record
-//      decides (nothing is printed)
-//  -1  a read error; "データファイルの読み込みに失敗しました" has been reported
-// The stream is left after the last byte read.
-int scan_frame_records(FILE* stream, int kind);
+enum class FrameScan {
+    list,        // every record valid up to one whose end mark is 255
+    not_list,    // a record is invalid, or the data ends before a record decides
+    read_error,  // the input failed
+};
+
+// Reads records from the input's position on (6-byte records for kind N,
+// 4-byte records for any other kind), unbounded by the entry's size. The
+// input is left after the last byte read.
+FrameScan scan_frame_records(ByteSource& input, uint8_t kind);
 
 }  // namespace varnex

@@ -18,7 +18,9 @@
 // and may reach back into the header part of the output.
 #pragma once
 #include <cstdint>
-#include <cstdio>
+
+#include "decoders/outcome.h"
+#include "platform/byte_source.h"
 
 #include "platform/block.h"
 
@@ -28,27 +30,26 @@ namespace varnex {
 inline constexpr int32_t kPaletteBlockSize = 8194;
 inline constexpr int32_t kPaletteSize = 32;
 
-// The palette block once a driver has found it; null during the search, when
-// sets are built with zero bytes as their palettes (and thrown away).
-extern const uint8_t* g_palette;
-
 // Most records a set may have: its record count is a 16-bit field.
 inline constexpr int32_t kMaxSpriteRecords = 65535;
 
-// Builds a set from the list at the stream's position. kind N selects 6-byte
+// Builds a set from the list at the input's position, its palettes copied
+// from palette (an 8194-byte palette block; null during the search for it,
+// when zero bytes stand in, as the set is thrown away). kind N selects 6-byte
 // records; the byte is written into the header. stored_size only decides
 // acceptance.
-//   accepted  the block, of the full decoder capacity; its first out_size = T
-//             bytes are the set, accepted when T > stored_size
-//   declined  an empty block; out_size = 0
-//   failed    an empty block; out_size = -1; one message reported:
-//             "ファイル位置の獲得に失敗しました", "ファイルの位置付けに失敗しました",
-//             "データファイルの読み込みに失敗しました" (the stream ends early, a
-//             reference reaches before the start of the block, or a record's
-//             palette differs between the passes over the list),
-//             "メモリの割り当てに失敗しました" (palette list), or
-//             "展開バッファを確保出来ませんでした" (the set outgrows the block, or
-//             the list has more than 65535 records)
-Block build_sprite_set(FILE* stream, uint8_t kind, int32_t stored_size, int32_t& out_size);
+//   accepted          the block, of the full decoder capacity; its first
+//                     size = T bytes are the set, when T > stored_size
+//   declined          T is not larger
+//   tell_failed       the input's position cannot be taken
+//   seek_failed       the input cannot be positioned (a skip, a return to the
+//                     list, or the return to just after the end marker)
+//   truncated         the input ends or fails early
+//   palette_changed   a record's palette differs between the passes
+//   alloc_failed      the palette list cannot be had
+//   too_many_records  the list has more than 65535 records
+//   over_capacity     the set outgrows the block
+//   before_start      a reference reaches before the start of the block
+Decoded build_sprite_set(ByteSource& input, uint8_t kind, int32_t stored_size, const uint8_t* palette);
 
 }  // namespace varnex

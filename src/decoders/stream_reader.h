@@ -1,19 +1,20 @@
-// The decoders' view of their input stream: bytes taken from a buffer of
-// their own, refilled in large reads, so that the inner loops work on memory.
-// It reads ahead of what a decoder takes; a read error beyond the bytes a
-// decoder needs does not count, and give_back() returns the stream to just
-// after the last byte taken.
+// The decoders' view of their input: bytes taken from a buffer of their own,
+// refilled in large reads, so that the inner loops work on memory. It reads
+// ahead of what a decoder takes; a read error beyond the bytes a decoder
+// needs does not count, and give_back() returns the input to just after the
+// last byte taken.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/byte_source.h"
 
 namespace varnex {
 
 class StreamReader {
 public:
-    explicit StreamReader(FILE* stream) : stream_(stream) {}
+    explicit StreamReader(ByteSource& source) : source_(source) {}
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
@@ -23,7 +24,7 @@ public:
     void advance(size_t n) { cur_ += n; }
 
     // Makes at least want bytes ready (want at most half the buffer) unless
-    // the stream ends or fails first; returns the bytes ready.
+    // the input ends or fails first; returns the bytes ready.
     size_t fill(size_t want) {
         if (available() >= want) return available();
         const size_t have = available();
@@ -31,32 +32,49 @@ public:
         cur_ = buf_;
         end_ = buf_ + have;
         if (!done_) {
-            const size_t got = std::fread(buf_ + have, 1, sizeof buf_ - have, stream_);
+            const size_t got = source_.read(buf_ + have, sizeof buf_ - have);
             end_ += got;
             if (got < sizeof buf_ - have) done_ = true;
         }
         return available();
     }
 
-    // Positions the stream just after the last byte taken (when it can be
-    // positioned at all).
-    void give_back() {
-        if (available() > 0) std::fseek(stream_, -static_cast<long>(available()), SEEK_CUR);
+    // Positions the input just after the last byte taken. Returns false when
+    // it cannot be positioned; the decoder's result stands either way, since
+    // every caller positions the input again before it reads more.
+    bool give_back() {
+        const size_t ahead = available();
         cur_ = end_;
+        return ahead == 0 || source_.skip(-static_cast<int64_t>(ahead));
     }
 
-    // The next byte, or EOF.
+    // The next byte, or -1.
     int get() {
-        if (cur_ == end_ && fill(1) == 0) return EOF;
+        if (cur_ == end_ && fill(1) == 0) return -1;
         return *cur_++;
     }
 
 private:
-    FILE* stream_;
+    ByteSource& source_;
     uint8_t buf_[1 << 16];
     const uint8_t* cur_ = buf_;
     const uint8_t* end_ = buf_;
     bool done_ = false;
+};
+
+// A flag group's input taken from memory that holds the whole group (and 16
+// bytes to spare): no end-of-input checks.
+struct WholeGroupInput {
+    static constexpr bool kChecked = false;
+    const uint8_t* p;
+    int byte() { return *p++; }
+};
+
+// A flag group's input near the end of the data: every byte checked.
+struct NearEndInput {
+    static constexpr bool kChecked = true;
+    StreamReader& in;
+    int byte() { return in.get(); }
 };
 
 // Copies length bytes from distance bytes back, as a byte-by-byte copy in

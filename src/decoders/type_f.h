@@ -8,21 +8,22 @@
 // the copy runs byte by byte, so a distance below the length repeats.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
-#include "platform/block.h"
+#include "decoders/outcome.h"
+#include "platform/byte_source.h"
 
 namespace varnex {
 
-// Expands the stream at the current position into one block sized from the
+// Expands the stream at the input's position into one block sized from the
 // free-heap figure less 30000 bytes. stored_size only decides acceptance.
-//   accepted  the block, exactly out_size bytes; out_size = N, at least 1,
-//             when N > stored_size, or N > 36 and the block is an SG image
-//   declined  an empty block; out_size = 0
-//   failed    an empty block; out_size = -1; one message reported:
-//             "データファイルの読み込みに失敗しました" when the stream ends
-//             early or a reference reaches before the first output byte,
-//             "展開バッファを確保出来ませんでした" when the output outgrows the block
-Block expand_type_f(FILE* stream, int32_t stored_size, int32_t& out_size);
+//   accepted       the block, exactly size = N bytes (at least 1), when
+//                  N > stored_size, or N > 36 and the block is an SG image
+//   declined       N is neither
+//   truncated      the input ends or fails before the end marker
+//   before_start   a reference reaches before the first output byte
+//   over_capacity  the output outgrows the block
+//   seek_failed    the input cannot be put back to just after the end marker
+// The input is left just after the end marker when the expansion ends.
+Decoded expand_type_f(ByteSource& input, int32_t stored_size);
 
 }  // namespace varnex

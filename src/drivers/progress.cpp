@@ -2,21 +2,25 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/printable.h"
-#include "platform/heap.h"
 
 namespace varnex {
 
-void print_progress(const std::string& name, int32_t stored_size, int32_t size) {
-    const std::string shown = printable(name);
+std::string progress_line(const std::string& name, int32_t stored_size, int32_t size) {
+    std::string line = printable(name);
+    if (line.size() < 15) line.resize(15, ' ');
+    char numbers[48];
     if (stored_size == size)
-        std::printf("%-15s %ld\n", shown.c_str(), static_cast<long>(size));
+        std::snprintf(numbers, sizeof numbers, " %ld\n", static_cast<long>(size));
     else
-        std::printf("%-15s %ld -> %ld\n", shown.c_str(), static_cast<long>(stored_size), static_cast<long>(size));
+        std::snprintf(numbers, sizeof numbers, " %ld -> %ld\n", static_cast<long>(stored_size),
+                      static_cast<long>(size));
+    return line + numbers;
 }
 
-void check_heap_after_entry(uint32_t figure_before) {
-    if (free_heap_figure() != figure_before) std::printf("heap left unmatch!\n");
+void print_progress(const std::string& name, int32_t stored_size, int32_t size) {
+    console_out(progress_line(name, stored_size, size));
 }
 
 }  // namespace varnex

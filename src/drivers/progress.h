@@ -1,5 +1,4 @@
-// What both drivers print per entry, and the check that an entry left the
-// heap as it found it.
+// The line each written entry gets on standard output.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,9 +8,8 @@ namespace varnex {
 // "%-15s %ld\n" when the stored and handed-out sizes agree, else
 // "%-15s %ld -> %ld\n" with the stored size first. Control bytes of the
 // name are shown as '?'.
-void print_progress(const std::string& name, int32_t stored_size, int32_t size);
+std::string progress_line(const std::string& name, int32_t stored_size, int32_t size);
 
-// Prints "heap left unmatch!" when the free-heap figure differs from before.
-void check_heap_after_entry(uint32_t figure_before);
+void print_progress(const std::string& name, int32_t stored_size, int32_t size);
 
 }  // namespace varnex

@@ -3,14 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <optional>
 
-#include "front/messages.h"
-#include "platform/printable.h"
-#include "front/report_error.h"
-#include "platform/free_space.h"
-#include "platform/host_path.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
@@ -20,21 +13,43 @@ namespace {
 constexpr int32_t kMaxWrite = 32768;
 constexpr int kCtrlC = 3;
 
-void two_newlines() {
-    std::fputs("\n\n", stdout);
-    std::fflush(stdout);
-}
+Reporter* g_prompting = nullptr;  // whose prompt is waiting for its key
+
+void key_is_there() { g_prompting->prompt(msg::swap_key_taken); }
 
 // The disk-swap prompt: true to measure again, false when the user stops.
-bool ask_for_another_disk() {
-    std::printf("%s%s%s%s", msg::swap_short.sjis, msg::swap_change.sjis, msg::swap_stop.sjis, msg::swap_ask.sjis);
-    std::fflush(stdout);
-    int key = wait_and_read_key(two_newlines);
+bool ask_for_another_disk(Reporter& reporter) {
+    reporter.prompt(msg::swap_short);
+    reporter.prompt(msg::swap_change);
+    reporter.prompt(msg::swap_stop);
+    reporter.prompt(msg::swap_ask);
+    g_prompting = &reporter;
+    int key = wait_and_read_key(key_is_there);
+    g_prompting = nullptr;
     if (key >= 'a' && key <= 'z') key -= 32;
     // The end of input can never bring another answer: it stops as N does.
     if (key < 0 || key == kCtrlC || key == 'N') {
-        std::puts(msg::conversion_stopped.sjis);
+        reporter.notice(msg::conversion_stopped);
         return false;
+    }
+    return true;
+}
+
+// Writes the whole block to fd in pieces; false after reporting why not.
+bool write_pieces(Reporter& reporter, int fd, const std::string& path, const uint8_t* block, int32_t size) {
+    for (int32_t left = size; left > 0;) {
+        const int32_t chunk = left < kMaxWrite ? left : kMaxWrite;
+        const ssize_t written = ::write(fd, block, static_cast<size_t>(chunk));
+        if (written < 0 && errno == EINTR) continue;
+        if (written != chunk) {
+            if (written < 0)
+                report_system_error(reporter, path, errno);
+            else
+                report_short_write(reporter, path, static_cast<long>(size));
+            return false;
+        }
+        left -= chunk;
+        block += chunk;
     }
     return true;
 }
@@ -51,61 +66,60 @@ bool is_unsafe_output_name(std::string_view name) {
     return false;
 }
 
-int check_output_space(std::string_view directory, int32_t size) {
-    const int64_t free_bytes = output_free_space(directory);
-    if (free_bytes < 0) return -1;
-    return free_bytes >= size ? 0 : 1;
+Space check_output_space(const OutputDirectory& dir, int32_t size) {
+    const int64_t free_bytes = dir.free_space();
+    if (free_bytes < 0) return Space::unknown;
+    return free_bytes >= size ? Space::enough : Space::short_of_room;
 }
 
-int write_output_file(const std::string& directory, const std::string& name, const uint8_t* block,
-                      int32_t size) {
+bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
+                       int32_t size) {
     if (is_unsafe_output_name(name)) {
-        report_error(msg::unsafe_name.sjis, printable(name).c_str());
-        return 0;
+        report(reporter, msg::unsafe_name, name);
+        return false;
     }
-    const std::string path = directory + name;
-    const std::string shown = printable(path);
+    const std::string path = out.dos_dir + name;
 
-    // One look at the output directory serves the deletion, the measure and
-    // the creation; after a wait at the prompt it is looked at again.
-    std::optional<HostPathScope> scope;
     for (;;) {
-        scope.emplace();
+        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space);
         // The old file goes first, so that its room counts as free.
-        if (host_unlink(path) != 0 && errno != ENOENT) {
-            report_error(msg::path_errno.sjis, shown.c_str());
-            return 0;
+        if (out.handle->remove(name) != 0 && errno != ENOENT) {
+            report_system_error(reporter, path, errno);
+            return false;
         }
-        const int space = check_output_space(directory, size);
-        if (space < 0) {
-            std::puts(msg::space_unknown.sjis);
-            return 0;
+        const Space space = check_output_space(*out.handle, size);
+        if (space == Space::unknown) {
+            reporter.notice(msg::space_unknown);
+            return false;
         }
-        if (space == 0) break;
-        if (!ask_for_another_disk()) return 0;
+        if (space == Space::enough) break;
+        if (!ask_for_another_disk(reporter)) return false;
+        out.handle.reset();
     }
 
-    const int fd = host_create(path);
+    OutputDirectory& dir = *out.handle;
+    std::string temp;
+    const int fd = dir.create_temporary(temp);
     if (fd < 0) {
-        report_error(msg::path_errno.sjis, shown.c_str());
-        return 0;
+        report_system_error(reporter, path, errno);
+        return false;
     }
-    for (int32_t left = size; left > 0;) {
-        const int32_t chunk = left < kMaxWrite ? left : kMaxWrite;
-        const ssize_t written = ::write(fd, block, static_cast<size_t>(chunk));
-        if (written != chunk) {
-            if (written < 0)
-                report_error(msg::path_errno.sjis, shown.c_str());
-            else
-                report_error(msg::short_write.sjis, shown.c_str(), "write", static_cast<long>(size));
-            ::close(fd);
-            return 0;
-        }
-        left -= chunk;
-        block += chunk;
+    if (!write_pieces(reporter, fd, path, block, size)) {
+        ::close(fd);
+        dir.discard(temp);
+        return false;
     }
-    ::close(fd);
-    return 1;
+    // A file system may report a failed write only when the file is closed.
+    if (::close(fd) != 0 && errno != EINTR) {
+        report_system_error(reporter, path, errno);
+        dir.discard(temp);
+        return false;
+    }
+    if (dir.commit(temp, name) != 0) {
+        report_system_error(reporter, path, errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace varnex

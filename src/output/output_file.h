@@ -1,28 +1,45 @@
 // Writing one result file into the output directory.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "diagnostics/reporter.h"
+#include "platform/free_space.h"
+#include "platform/output_directory.h"
+
 namespace varnex {
+
+// A run's output directory: its DOS text (empty, or ending in "\" or ":"),
+// the measure of its free space (null: the file system's), and the handle,
+// opened at the first file and again after each wait at the prompt (another
+// disk may have been put in).
+struct OutputTarget {
+    std::string dos_dir;
+    FreeSpaceQuery free_space = nullptr;
+    std::optional<OutputDirectory> handle;
+};
 
 // Whether a file name would leave the output directory or name it: empty,
 // ".", "..", or holding '/', ':' or a backslash that is not the second byte
 // of a Shift-JIS character.
 bool is_unsafe_output_name(std::string_view name);
 
-// -1 when the free space of the output directory's file system cannot be
-// measured, 0 when it has at least size free bytes, 1 when it has fewer.
-int check_output_space(std::string_view directory, int32_t size);
+enum class Space { enough, short_of_room, unknown };
 
-// Writes size bytes of block as directory + name (the directory text is
-// empty or ends in "\" or ":"), after deleting any old file of that name and
-// making sure there is room, with the disk-swap prompt while there is not.
-// Returns 1 when the file is written and closed, 0 after printing why not:
-// an unsafe name, a failed deletion, creation or write, free space that
-// cannot be measured, or the user stopping at the prompt (N, n, Ctrl-C, or
-// the end of standard input).
-int write_output_file(const std::string& directory, const std::string& name, const uint8_t* block,
-                      int32_t size);
+// Whether the output directory's file system has at least size free bytes.
+Space check_output_space(const OutputDirectory& dir, int32_t size);
+
+// Writes size bytes of block as the file name in the output directory,
+// after deleting any old file of that name and making sure there is room,
+// with the disk-swap prompt while there is not. The bytes go to a temporary
+// file that takes the name only when all of them are written. Returns true
+// when the file stands complete under its name, false after reporting why
+// not: an unsafe name, a failed deletion, creation, write or close, free
+// space that cannot be measured, or the user stopping at the prompt (N, n,
+// Ctrl-C, or the end of standard input).
+bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
+                       int32_t size);
 
 }  // namespace varnex

@@ -5,41 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+
+#include "platform/signals.h"
 
 namespace varnex {
 namespace {
-
-struct termios g_saved;
-volatile sig_atomic_t g_raw = 0;
-
-constexpr int kRestoreSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_old_actions[3];
-
-void restore_terminal() {
-    if (g_raw) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
-        g_raw = 0;
-    }
-}
-
-// Puts the terminal back, then lets the signal end the process as it would have.
-void on_fatal_signal(int sig) {
-    restore_terminal();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-void install_handlers() {
-    struct sigaction sa = {};
-    sa.sa_handler = on_fatal_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kRestoreSignals[i], &sa, &g_old_actions[i]);
-}
-
-void remove_handlers() {
-    for (int i = 0; i < 3; ++i) ::sigaction(kRestoreSignals[i], &g_old_actions[i], nullptr);
-}
 
 // Blocks until standard input is readable (a key, end of input or an error).
 void wait_readable() {
@@ -67,25 +37,27 @@ int wait_and_read_key(void (*on_ready)()) {
         return read_one_byte();
     }
 
-    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return -1;
-    struct termios raw = g_saved;
+    struct termios saved;
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
+    struct termios raw = saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
 
-    install_handlers();
-    g_raw = 1;
+    // Guarded before the change: a signal right after it finds the settings
+    // to put back.
+    install_cleanup_handlers();
+    guard_terminal(&saved, &raw);
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-        g_raw = 0;
-        remove_handlers();
+        guard_terminal(nullptr, nullptr);
         return -1;
     }
     wait_readable();
     if (on_ready) on_ready();
     const int key = read_one_byte();
-    restore_terminal();
-    remove_handlers();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    guard_terminal(nullptr, nullptr);
     return key;
 }
 

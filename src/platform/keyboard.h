@@ -10,7 +10,8 @@ namespace varnex {
 // On a terminal the key is read without echo and without waiting for Enter,
 // and Ctrl-C arrives as the code 3 (signal generation is off only while
 // waiting and reading). The terminal's settings come back on every way out,
-// also when SIGTERM, SIGHUP or SIGQUIT end the process during the wait.
+// also when a signal ends or stops the process during the wait (the prompt
+// mode comes back when it is continued).
 // When standard input is not a terminal, one byte of it is the key.
 int wait_and_read_key(void (*on_ready)());
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoders/sprite_set.h"
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "platform/heap.h"
 #include "support/checks.h"
 #include "support/formats.h"
@@ -48,35 +48,28 @@ Bytes framed_but_small(uint8_t kind) {
 
 class ArchiveEntry : public ::testing::Test {
 protected:
-    void SetUp() override { g_palette = palette.data(); }
-    void TearDown() override {
-        g_dir_bytes = saved_dir_bytes;
-        g_gr_mode = saved_gr_mode;
-        g_shared_dir = saved_shared_dir;
-        g_palette = saved_palette;
-        heap_set_budget(kHeapBudget);
-    }
+    void SetUp() override { reading.palette = palette.data(); }
+    void TearDown() override { heap_set_budget(kHeapBudget); }
 
     // One load, with the checks that hold on every outcome.
-    static Loaded load(const std::string& path, int32_t index) {
-        return load_checked(load_archive_entry, path, index);
+    Loaded load(const std::string& path, int32_t index) {
+        return load_checked(
+            [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
+                return load_archive_entry(io, reading, p, i, block, size);
+            },
+            path, index);
     }
 
     const Bytes palette = palette_block(3);
     ScratchDir dir;
-
-private:
-    int16_t saved_dir_bytes = g_dir_bytes;
-    int16_t saved_gr_mode = g_gr_mode;
-    const uint8_t* saved_shared_dir = g_shared_dir;
-    const uint8_t* saved_palette = g_palette;
+    ArchiveReading reading;
 };
 
 class ArchiveEntryBothDirectories : public ArchiveEntry, public ::testing::WithParamInterface<int16_t> {
 protected:
     void SetUp() override {
         ArchiveEntry::SetUp();
-        g_dir_bytes = GetParam();
+        reading.dir_bytes = GetParam();
     }
 };
 
@@ -208,7 +201,7 @@ TEST_F(ArchiveEntry, DecodesOffsetAndSizeAsBigEndian24BitFields) {
     // than the 256 stored bytes is handed out.
     for (const size_t expanded : {size_t{256}, size_t{257}}) {
         SCOPED_TRACE(expanded);
-        g_dir_bytes = 2048;
+        reading.dir_bytes = 2048;
         Bytes file = ArchiveWriter(2048).bytes();
         const Bytes stream = encode_type_f(repetitive(expanded));
         ASSERT_LT(stream.size(), 256u);
@@ -230,7 +223,7 @@ TEST_F(ArchiveEntry, DecodesOffsetAndSizeAsBigEndian24BitFields) {
     const Bytes record = {0, 0x01, 0x00, 0x10, 'Q', 0x00, 0x01, 0x02};
     std::copy(record.begin(), record.end(), file.begin() + 8);
     write_file(dir / "FAR.BGK", file);
-    g_dir_bytes = 1024;
+    reading.dir_bytes = 1024;
     const Loaded got = load(dir / "FAR.BGK", 1);
     EXPECT_EQ(got.result, 0);
     EXPECT_EQ(got.data, far);
@@ -249,9 +242,8 @@ TEST_F(ArchiveEntry, ReadsThroughASharedDirectory) {
 
     Bytes directory = read_file(dir / "CG.AGK");
     directory.resize(1024);
-    g_shared_dir = directory.data();
-    g_dir_bytes = 1024;
-    g_gr_mode = 1;
+    reading.shared_dir = directory.data();
+    reading.dir_bytes = 1024;
 
     struct Row {
         const char* what;
@@ -286,9 +278,8 @@ TEST_F(ArchiveEntry, ReportsReadErrorsOfTheEntryStream) {
     Bytes directory(1024, 0);
     const Bytes records = {0, 0, 0, 0, 'E', 0, 0, 10, 0, 0, 0, 0, 'Q', 0, 0, 10, 0, 0, 0, 0, 'F', 0, 0, 10};
     std::copy(records.begin(), records.end(), directory.begin());
-    g_shared_dir = directory.data();
-    g_dir_bytes = 1024;
-    g_gr_mode = 1;
+    reading.shared_dir = directory.data();
+    reading.dir_bytes = 1024;
     std::filesystem::create_directory(dir / "GR.BGK");
     const std::string expected[] = {diagnostic(msg::data_read_failed), diagnostic(msg::block_read_failed),
                                     diagnostic(msg::data_read_failed)};
@@ -302,7 +293,7 @@ TEST_F(ArchiveEntry, ReportsReadErrorsOfTheEntryStream) {
 TEST_F(ArchiveEntry, StoresAShortFramedEntryAtTheEndOfTheArchive) {
     // The list runs into the end of the file before a record decides: the
     // entry is not a list, and its stored bytes are all there.
-    g_dir_bytes = 1024;
+    reading.dir_bytes = 1024;
     for (const uint8_t kind : {uint8_t{'E'}, uint8_t{'M'}, uint8_t{'N'}}) {
         SCOPED_TRACE(kind);
         const Bytes data = {10, 20, 0, 3, 10};
@@ -317,7 +308,7 @@ TEST_F(ArchiveEntry, StoresAShortFramedEntryAtTheEndOfTheArchive) {
 }
 
 TEST_F(ArchiveEntry, ReportsADecoderThatOutgrowsTheHeap) {
-    g_dir_bytes = 1024;
+    reading.dir_bytes = 1024;
     ArchiveWriter archive(1024);
     const int f = archive.add('F', encode_type_f(repetitive(300)));
     const int e = archive.add('E', framed('E', kFramesE));
@@ -332,7 +323,7 @@ TEST_F(ArchiveEntry, ReportsADecoderThatOutgrowsTheHeap) {
 }
 
 TEST_F(ArchiveEntry, SurvivesEveryTruncationOfTheArchive) {
-    g_dir_bytes = 1024;
+    reading.dir_bytes = 1024;
     ArchiveWriter archive(1024);
     archive.skip();
     struct Entry {

@@ -1,6 +1,8 @@
 #include "containers/region_loader.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "platform/heap.h"
+#include "diagnostics/reporter.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -44,8 +47,9 @@ protected:
         const uint32_t heap_before = heap_bytes_in_use();
         const int fds_before = open_descriptors();
         Block block;
+        ConsoleReporter reporter;
         testing::internal::CaptureStderr();
-        const int32_t result = load_file_region(path, size, offset, block);
+        const int32_t result = load_file_region(Reading{reporter, host_files()}, path, size, offset, block);
         Load out{result, {}, testing::internal::GetCapturedStderr()};
         EXPECT_EQ(open_descriptors(), fds_before) << path;
         if (result >= 0) {
@@ -168,8 +172,15 @@ protected:
         RegionLoader::TearDown();
     }
 
+    ByteSource& input() {
+        if (!source) source = std::make_unique<FileSource>(stream, false);
+        return *source;
+    }
+
     Bytes file;
     FILE* stream = nullptr;
+    std::unique_ptr<FileSource> source;
+    ConsoleReporter reporter;
 };
 
 TEST_F(ReadBlock, ReadsTheNextBytesAndLeavesTheStreamAfterThem) {
@@ -177,7 +188,7 @@ TEST_F(ReadBlock, ReadsTheNextBytesAndLeavesTheStreamAfterThem) {
     for (const int32_t size : {10, 2 * 32768 + 100}) {
         const long from = std::ftell(stream);
         const uint32_t heap_before = heap_bytes_in_use();
-        Block b = read_block(stream, size);
+        Block b = read_block(reporter, input(), size);
         ASSERT_TRUE(b);
         EXPECT_EQ(b.capacity(), size);
         EXPECT_EQ(heap_bytes_in_use(), heap_before + static_cast<uint32_t>(size));
@@ -192,7 +203,7 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
         SCOPED_TRACE(size);
         const uint32_t heap_before = heap_bytes_in_use();
         testing::internal::CaptureStderr();
-        Block b = read_block(stream, size);
+        Block b = read_block(reporter, input(), size);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::alloc_failed));
         EXPECT_FALSE(b);
         EXPECT_EQ(heap_bytes_in_use(), heap_before);
@@ -208,14 +219,14 @@ TEST_F(ReadBlock, FailsOnAShortPieceAndLeavesTheStreamOpen) {
     const uint32_t heap_before = heap_bytes_in_use();
     const int fds_before = open_descriptors();
     testing::internal::CaptureStderr();
-    Block b = read_block(stream, 2 * 32768 + 101);
+    Block b = read_block(reporter, input(), 2 * 32768 + 101);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::block_read_failed));
     EXPECT_FALSE(b);
     EXPECT_EQ(heap_bytes_in_use(), heap_before);
     EXPECT_EQ(open_descriptors(), fds_before);
     // Still usable: the caller may position it and read again.
     ASSERT_EQ(std::fseek(stream, 0, SEEK_SET), 0);
-    Block again = read_block(stream, 4);
+    Block again = read_block(reporter, input(), 4);
     ASSERT_TRUE(again);
     EXPECT_EQ(block_bytes(again, 4), Bytes(file.begin(), file.begin() + 4));
 }

@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "support/formats.h"
 
 namespace varnex::test {
 namespace {
 
-std::string diagnostic(const Message& m) { return std::string("varnex: ") + m.sjis + "\n"; }
 
 TEST(IsSgdImage, AcceptsOnlyTheUpperCaseLettersAndBoundedSizes) {
     struct Case {
@@ -27,7 +26,7 @@ TEST(IsSgdImage, AcceptsOnlyTheUpperCaseLettersAndBoundedSizes) {
     for (const Case& c : cases) {
         // A block of exactly 4 heap bytes: a read past them would be caught.
         const std::vector<uint8_t> block = c.head;
-        EXPECT_EQ(is_sgd_image(block.data()), c.want)
+        EXPECT_EQ(is_sgd_image(block.data()), c.want == 1)
             << int{c.head[0]} << ' ' << int{c.head[1]} << ' ' << int{c.head[2]} << ' ' << int{c.head[3]};
     }
 }
@@ -38,10 +37,13 @@ struct ScanOutcome {
     std::string err;
 };
 
+int as_int(FrameScan s) { return s == FrameScan::list ? 1 : s == FrameScan::not_list ? 0 : -1; }
+
 ScanOutcome scan(const Bytes& data, int kind) {
     Stream s = stream_of(data);
+    FileSource input(s.get(), false);
     testing::internal::CaptureStderr();
-    const int result = scan_frame_records(s.get(), kind);
+    const int result = as_int(scan_frame_records(input, static_cast<uint8_t>(kind)));
     std::string err = testing::internal::GetCapturedStderr();
     return {result, std::ftell(s.get()), err};
 }
@@ -103,16 +105,15 @@ TEST(ScanFrameRecords, LongListsHaveNoRecordLimit) {
     }
 }
 
-TEST(ScanFrameRecords, ReadErrorIsReportedOnce) {
+TEST(ScanFrameRecords, ReadErrorIsTold) {
     // A directory opens as a stream on Linux; every read of it fails.
     FILE* dir = std::fopen(".", "rb");
     if (dir == nullptr) GTEST_SKIP() << "directories cannot be opened as streams here";
+    FileSource input(dir, true);
     testing::internal::CaptureStderr();
-    const int result = scan_frame_records(dir, kKindN);
-    const std::string err = testing::internal::GetCapturedStderr();
-    std::fclose(dir);
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(err, diagnostic(msg::data_read_failed));
+    EXPECT_EQ(scan_frame_records(input, kKindN), FrameScan::read_error);
+    // The loaders report it; the scan itself prints nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

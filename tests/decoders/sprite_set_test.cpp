@@ -12,7 +12,7 @@
 
 #include "decoders/capacity.h"
 #include "decoders/probes.h"
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "platform/heap.h"
 #include "support/checks.h"
 #include "support/formats.h"
@@ -29,12 +29,13 @@ struct Build {
     Bytes bytes() const { return Bytes(block.data(), block.data() + (out_size > 0 ? out_size : 0)); }
 };
 
+// The palette block the builds copy from; the fixture sets it.
+const uint8_t* palette_in_use = nullptr;
+
 Build build_from(FILE* stream, uint8_t kind, int32_t stored_size) {
-    int32_t out_size = 12345;
-    testing::internal::CaptureStderr();
-    Block block = build_sprite_set(stream, kind, stored_size, out_size);
-    std::string err = testing::internal::GetCapturedStderr();
-    return {std::move(block), out_size, err, std::ftell(stream)};
+    FileSource input(stream, false);
+    Reported r = as_reported(build_sprite_set(input, kind, stored_size, palette_in_use));
+    return {std::move(r.block), r.out_size, r.err, std::ftell(stream)};
 }
 
 Build build(const Bytes& entry, uint8_t kind, int32_t stored_size) {
@@ -47,9 +48,9 @@ const Bytes kNoPlanes{0x80, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 class SpriteSet : public testing::Test {
 protected:
-    void SetUp() override { g_palette = palette_.data(); }
+    void SetUp() override { palette_in_use = palette_.data(); }
     void TearDown() override {
-        g_palette = nullptr;
+        palette_in_use = nullptr;
         heap_set_budget(kHeapBudget);
     }
 
@@ -159,7 +160,8 @@ TEST_F(SpriteSet, PlaneStreamBeginsRightAfterTheEndMark) {
     {
         Stream s = stream_of(list + planes);
         std::fseek(s.get(), 4, SEEK_SET);
-        ASSERT_EQ(scan_frame_records(s.get(), 'E'), 1);
+        FileSource input(s.get(), false);
+        ASSERT_EQ(scan_frame_records(input, 'E'), FrameScan::list);
     }
     expect_builds(list + planes, 'E',
                   expected_kt2('E', {frame(10, 20, 7)}, &palette_, Bytes(planes.begin() + 2, planes.begin() + 18)),
@@ -235,7 +237,7 @@ TEST_F(SpriteSet, PlaneStreamsRoundTripTheEncoder) {
 }
 
 TEST_F(SpriteSet, WithoutAPaletteBlockThePalettesAreZero) {
-    g_palette = nullptr;
+    palette_in_use = nullptr;
     const std::vector<Frame> frames = {frame(1, 1, 255), frame(2, 2, 0)};
     const Bytes planes = plain_data(64);
     expect_builds(sprite_entry('N', frames, planes), 'N', expected_kt2('N', frames, nullptr, planes),
@@ -347,12 +349,13 @@ Build build_faulty(FaultyStream& state, uint8_t kind) {
     if (f == nullptr) throw std::runtime_error("fopencookie");
     // One byte at a time, so that every read and seek reaches the cookie.
     std::setvbuf(f, nullptr, _IONBF, 0);
-    int32_t out_size = 12345;
-    testing::internal::CaptureStderr();
-    Block block = build_sprite_set(f, kind, 0, out_size);
-    std::string err = testing::internal::GetCapturedStderr();
-    std::fclose(f);
-    return {std::move(block), out_size, err, -1};
+    Build b;
+    {
+        FileSource input(f, true);
+        Reported r = as_reported(build_sprite_set(input, kind, 0, palette_in_use));
+        b = {std::move(r.block), r.out_size, r.err, -1};
+    }
+    return b;
 }
 
 TEST_F(SpriteSet, EveryFailedReadOrSeekIsReportedOnce) {

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "decoders/capacity.h"
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "platform/heap.h"
+#include "support/checks.h"
 #include "support/formats.h"
 
 namespace varnex::test {
 namespace {
-
-std::string diagnostic(const Message& m) { return std::string("varnex: ") + m.sjis + "\n"; }
 
 struct Expansion {
     Block block;
@@ -26,11 +25,9 @@ struct Expansion {
 
 Expansion expand(const Bytes& stream, int32_t stored_size) {
     Stream s = stream_of(stream);
-    int32_t out_size = 12345;
-    testing::internal::CaptureStderr();
-    Block block = expand_type_f(s.get(), stored_size, out_size);
-    std::string err = testing::internal::GetCapturedStderr();
-    return {std::move(block), out_size, err, std::ftell(s.get())};
+    FileSource input(s.get(), false);
+    Reported r = as_reported(expand_type_f(input, stored_size));
+    return {std::move(r.block), r.out_size, r.err, std::ftell(s.get())};
 }
 
 // An accepted expansion: exactly the expected bytes in a block of exactly

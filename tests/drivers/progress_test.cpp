@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "platform/block.h"
-#include "platform/heap.h"
 
 namespace varnex {
 namespace {
@@ -36,26 +34,6 @@ TEST(Progress, NameFillsFifteenColumnsThenTheSizes) {
         print_progress(c.name, c.stored, c.size);
         EXPECT_EQ(GetCapturedStdout(), c.line) << testing::PrintToString(c.name);
     }
-}
-
-TEST(Progress, HeapWarningOnlyWhenTheFigureChanged) {
-    const uint32_t before = free_heap_figure();
-    CaptureStdout();
-    check_heap_after_entry(before);
-    EXPECT_EQ(GetCapturedStdout(), "");
-
-    Block kept = Block::allocate(100);
-    CaptureStdout();
-    check_heap_after_entry(before);
-    EXPECT_EQ(GetCapturedStdout(), "heap left unmatch!\n");
-
-    // Released more than was held at the start: a change all the same.
-    const uint32_t with_block = free_heap_figure();
-    kept.reset();
-    CaptureStdout();
-    check_heap_after_entry(with_block);
-    check_heap_after_entry(before);
-    EXPECT_EQ(GetCapturedStdout(), "heap left unmatch!\n");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "support/formats.h"
 #include "support/progress_lines.h"
 #include "support/scratch.h"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -216,7 +217,9 @@ TEST(DiskSwap, HangUpWhileWaitingStops) {
     ASSERT_TRUE(run.wait_for_key_mode());
     run.hang_up();
     EXPECT_EQ(run.wait_exit(), 1);
-    EXPECT_EQ(run.err(), "");
+    // The stop line could not reach the terminal that went away: that is
+    // said where it can be read.
+    EXPECT_EQ(run.err(), "varnex: standard output: Input/output error\n");
     EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
 }
 
@@ -388,9 +391,13 @@ TEST(DiskSwapOnSmallDisk, DiskRunningFullDuringTheWrite) {
         EXPECT_EQ(run.err(), whole_chunks_left ? "varnex: MNT\\BSTAQ001: No space left on device\n"
                                                : "varnex: MNT\\BSTAQ001: write (300000)\n");
         EXPECT_EQ(read_file(disk.path() + "/BSTAQ000"), plain_data(1000));
-        const Bytes partial = read_file(disk.path() + "/BSTAQ001");
-        EXPECT_EQ(static_cast<int64_t>(partial.size()), room);
-        EXPECT_TRUE(std::equal(partial.begin(), partial.end(), big.begin()));
+        // The part that fitted went with its temporary file: no name stands
+        // for an incomplete file.
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(disk.path())) left.push_back(e.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (filler > 0 ? std::vector<std::string>{"BSTAQ000", "filler"}
+                                    : std::vector<std::string>{"BSTAQ000"}));
     }
 }
 

@@ -7,7 +7,7 @@
 #include "containers/archive.h"
 #include "decoders/capacity.h"
 #include "decoders/sprite_set.h"
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "platform/heap.h"
 #include "support/formats.h"
 #include "support/scratch.h"

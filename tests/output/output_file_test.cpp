@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 #include "platform/printable.h"
 #include "platform/free_space.h"
 #include "support/formats.h"
@@ -104,9 +104,8 @@ protected:
         g_watched_present.clear();
         g_watch.clear();
         g_put_back.clear();
-        set_free_space_query(scripted_query);
+        query = scripted_query;
     }
-    void TearDown() override { set_free_space_query(nullptr); }
 
     // The output directory as the program forms it: DOS text with a drive.
     std::string out_dir() const { return "C:" + dos(dir.path()) + "\\OUT\\"; }
@@ -116,8 +115,10 @@ protected:
         StdinFrom in(keys);
         CaptureStdout();
         CaptureStderr();
-        const int result = write_output_file(directory ? *directory : out_dir(), name, data.data(),
-                                             static_cast<int32_t>(data.size()));
+        ConsoleReporter reporter;
+        OutputTarget out{directory ? *directory : out_dir(), query, std::nullopt};
+        const int result =
+            write_output_file(reporter, out, name, data.data(), static_cast<int32_t>(data.size())) ? 1 : 0;
         Outcome o{result, GetCapturedStdout(), ""};
         o.err = GetCapturedStderr();
         return o;
@@ -126,6 +127,7 @@ protected:
     size_t measures() const { return g_watched_present.size(); }
 
     ScratchDir dir;
+    FreeSpaceQuery query = nullptr;
 };
 
 TEST_F(OutputFile, WritesBlocksOfAnySizeWhole) {
@@ -143,19 +145,20 @@ TEST_F(OutputFile, ComparesFreeBytesWithTheSize) {
     struct Case {
         int64_t free_bytes;
         int32_t size;
-        int expected;
+        Space expected;
     } cases[] = {
-        {-1, 0, -1},
-        {0, 0, 0},
-        {100, 100, 0},  // equal is enough
-        {99, 100, 1},
-        {kPlenty, INT32_MAX, 0},
-        {(5LL << 30), INT32_MAX, 0},  // more than 4 GiB: no 32-bit wrap
-        {(4LL << 30) + 10, 11, 0},
+        {-1, 0, Space::unknown},
+        {0, 0, Space::enough},
+        {100, 100, Space::enough},  // equal is enough
+        {99, 100, Space::short_of_room},
+        {kPlenty, INT32_MAX, Space::enough},
+        {(5LL << 30), INT32_MAX, Space::enough},  // more than 4 GiB: no 32-bit wrap
+        {(4LL << 30) + 10, 11, Space::enough},
     };
     for (const Case& c : cases) {
         g_figures = {c.free_bytes};
-        EXPECT_EQ(check_output_space(out_dir(), c.size), c.expected) << c.free_bytes << " " << c.size;
+        const OutputDirectory handle(out_dir(), query);
+        EXPECT_EQ(check_output_space(handle, c.size), c.expected) << c.free_bytes << " " << c.size;
     }
 }
 
@@ -198,7 +201,7 @@ TEST_F(OutputFile, KeepsAFileWhoseNameDiffersInASecondByte) {
 }
 
 TEST_F(OutputFile, MissingOutputDirectoryFailsAtCreation) {
-    set_free_space_query(nullptr);  // the real measure finds the nearest existing ancestor
+    query = nullptr;  // the real measure finds the nearest existing ancestor
     const std::string missing = dos(dir.path()) + "\\MISSING\\";
     const Outcome o = write("NAME.BIN", bytes_of("x"), "", &missing);
     EXPECT_EQ(o.result, 0);
@@ -334,7 +337,7 @@ TEST_F(OutputFile, DriveAloneOrNoDirectoryWritesIntoTheCurrentDirectory) {
 
 // A file size limit stands in for a disk that fills up during the write:
 // a write that crosses it is cut short, the next one fails with EFBIG.
-TEST_F(OutputFile, DiskFullKeepsThePartialFileAndNamesTheTotalSize) {
+TEST_F(OutputFile, DiskFullLeavesNoPartialFileAndNamesTheTotalSize) {
     struct Case {
         rlim_t limit;
         std::string message;
@@ -359,7 +362,8 @@ TEST_F(OutputFile, DiskFullKeepsThePartialFileAndNamesTheTotalSize) {
         EXPECT_EQ(o.result, 0) << c.limit;
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "varnex: " + out_dir() + "FULL.BIN: " + c.message + "\n");
-        EXPECT_EQ(read_file(dir / "out/FULL.BIN"), Bytes(data.begin(), data.begin() + c.limit)) << c.limit;
+        // Neither the name nor the temporary file holds the part written.
+        EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/"})) << c.limit;
     }
 }
 

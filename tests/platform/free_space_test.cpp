@@ -1,5 +1,7 @@
 #include "platform/free_space.h"
 
+#include "platform/output_directory.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,12 +33,10 @@ protected:
         fs::create_directories(dir / "out");
         write_file(dir / "plain.txt", bytes_of("not a directory"));
     }
-    void TearDown() override { set_free_space_query(nullptr); }
     ScratchDir dir;
 };
 
 TEST_F(FreeSpace, MeasuresTheDirectoryOrItsNearestExistingAncestor) {
-    set_free_space_query(recording_query);
     struct Case {
         std::string dos_dir;
         std::string measured;
@@ -53,16 +53,15 @@ TEST_F(FreeSpace, MeasuresTheDirectoryOrItsNearestExistingAncestor) {
     };
     for (const Case& c : cases) {
         g_calls = 0;
-        EXPECT_EQ(output_free_space(c.dos_dir), 123456789012LL) << c.dos_dir;
+        EXPECT_EQ(OutputDirectory(c.dos_dir, recording_query).free_space(), 123456789012LL) << c.dos_dir;
         EXPECT_EQ(g_calls, 1) << c.dos_dir;
         EXPECT_EQ(g_asked, c.measured) << c.dos_dir;
     }
 }
 
-TEST_F(FreeSpace, NullQueryRestoresTheFileSystemMeasure) {
-    set_free_space_query(recording_query);
-    set_free_space_query(nullptr);
-    EXPECT_GT(output_free_space(dir.path() + "\\OUT\\MISSING\\"), 0);
+TEST_F(FreeSpace, WithoutAQueryTheFileSystemIsMeasured) {
+    EXPECT_GT(OutputDirectory(dir.path() + "\\OUT\\MISSING\\", nullptr).free_space(), 0);
+    EXPECT_GT(OutputDirectory(dir.path() + "\\OUT\\", nullptr).free_space(), 0);
     EXPECT_EQ(g_calls, 0);
 
     EXPECT_GT(statvfs_free_space(dir.path()), 0);

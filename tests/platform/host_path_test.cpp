@@ -1,11 +1,15 @@
 #include "platform/host_path.h"
 
+#include "platform/byte_source.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,34 +98,30 @@ TEST_F(HostPath, RelativeTextAndDriveAloneResolveInTheCurrentDirectory) {
     EXPECT_EQ(drive_alone, "");
 }
 
-// Each operation maps the text when it runs: the old file found under
-// another case is removed, and the new one takes the spelling given.
-TEST_F(HostPath, OperationsMapTheTextEachOnTheirOwn) {
+// Input files open under any case of their name; the size is the file's.
+TEST_F(HostPath, InputFilesOpenAsTheTextMapsThem) {
     const std::string path = dos(dir.path()) + "\\OUT\\BSTAF007.SGD";
-    struct stat st;
-    ASSERT_EQ(host_stat(path, &st), 0);
-    EXPECT_EQ(st.st_size, 3);
-    FILE* f = host_fopen_read(path);
+    EXPECT_EQ(host_files().size_of(path), 3);
+    const std::unique_ptr<ByteSource> f = host_files().open(path);
     ASSERT_NE(f, nullptr);
-    std::fclose(f);
-
-    ASSERT_EQ(host_unlink(path), 0);
-    EXPECT_EQ(host_unlink(path), -1);
+    uint8_t bytes[4];
+    EXPECT_EQ(f->read(bytes, 4), 3u);
+    EXPECT_EQ(host_files().open(path + "X"), nullptr);
     EXPECT_EQ(errno, ENOENT);
-    const int fd = host_create(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "new!", 4), 4);
-    ::close(fd);
-    EXPECT_EQ(read_file(dir / "out/BSTAF007.SGD"), bytes_of("new!"));
-    EXPECT_FALSE(fs::exists(dir / "out/bstaf007.sgd"));
+    EXPECT_EQ(host_files().size_of(path + "X"), -1);
+}
 
-    // Creating over an existing file truncates it and leaves it writable.
-    const int again = host_create(dos(dir.path()) + "\\out\\bstaf007.SGD");
-    ASSERT_GE(again, 0);
-    ::close(again);
-    EXPECT_EQ(fs::file_size(dir / "out/BSTAF007.SGD"), 0u);
-    ASSERT_EQ(::stat((dir / "out/BSTAF007.SGD").c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+// A FIFO, a socket or a character device never holds a container, and
+// opening one to read could wait for ever; a directory opens (its reads fail).
+TEST_F(HostPath, InputFilesRefuseWhatCouldWait) {
+    ASSERT_EQ(::mkfifo((dir / "F.AGK").c_str(), 0644), 0);
+    for (const std::string& path : {dir / "F.AGK", std::string("/dev/null")}) {
+        EXPECT_EQ(host_files().open(path), nullptr) << path;
+        EXPECT_EQ(errno, ESPIPE) << path;
+        EXPECT_EQ(host_files().size_of(path), -1) << path;
+        EXPECT_EQ(errno, ESPIPE) << path;
+    }
+    EXPECT_NE(host_files().open(dir / "out"), nullptr);
 }
 
 }  // namespace

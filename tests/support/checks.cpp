@@ -4,9 +4,20 @@
 
 #include <filesystem>
 
+#include "containers/entry_stream.h"
+#include "diagnostics/reporter.h"
 #include "platform/heap.h"
 
 namespace varnex::test {
+
+Reported as_reported(Decoded d) {
+    if (d.status == DecodeStatus::accepted) return {std::move(d.block), d.size, ""};
+    if (d.status == DecodeStatus::declined) return {Block{}, 0, ""};
+    ConsoleReporter reporter;
+    testing::internal::CaptureStderr();
+    report_decode_failure(reporter, d.status);
+    return {Block{}, -1, testing::internal::GetCapturedStderr()};
+}
 
 int open_descriptors() {
     int n = 0;
@@ -20,13 +31,15 @@ std::string diagnostic(const Message& m, const std::string& arg) {
     return "varnex: " + text + "\n";
 }
 
-Loaded load_checked(EntryLoader loader, const std::string& path, int32_t index) {
+Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index) {
     const uint32_t heap_before = heap_bytes_in_use();
     const int fds_before = open_descriptors();
     Block block;
     int32_t size = kUntouched;
+    ConsoleReporter reporter;
+    const Reading io{reporter, host_files()};
     testing::internal::CaptureStderr();
-    const int result = loader(path, index, block, size);
+    const int result = static_cast<int>(loader(io, path, index, block, size));
     Loaded out{result, size, {}, testing::internal::GetCapturedStderr()};
     EXPECT_EQ(open_descriptors(), fds_before) << "record " << index;
     if (result >= 0) {

@@ -3,13 +3,25 @@
 // that hold on every outcome.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "front/messages.h"
+#include "diagnostics/messages.h"
+#include "containers/entry_result.h"
+#include "decoders/outcome.h"
 #include "platform/block.h"
 #include "support/formats.h"
 
 namespace varnex::test {
+
+// A decoder's result as the loaders report it: the byte count (-1 failed,
+// 0 declined) and the line written for a failure.
+struct Reported {
+    Block block;
+    int32_t out_size;
+    std::string err;
+};
+Reported as_reported(Decoded d);
 
 // The descriptors the process has open.
 int open_descriptors();
@@ -28,12 +40,14 @@ struct Loaded {
     std::string err;
 };
 
-using EntryLoader = int (*)(const std::string& path, int32_t index, Block& block, int32_t& size);
+// An entry loader of one run's reading state, as the tests call it.
+using EntryLoader =
+    std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
 
 // One load by loader, with the checks that hold on every outcome: nothing
 // stays open, the heap holds only the handed-out block, and a failure leaves
 // both out-arguments alone. Standard error is captured into err.
-Loaded load_checked(EntryLoader loader, const std::string& path, int32_t index);
+Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index);
 
 // A load from a container cut short against the load of the whole one: the
 // same outcome when the record's bytes are all there (complete), else a

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "front/command_line.h"
+#include "cli/varnex_main.h"
 #include "platform/free_space.h"
 
 namespace {
@@ -26,6 +26,5 @@ int64_t figure_from_file(const std::string& host_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    varnex::set_free_space_query(figure_from_file);
-    return varnex::varnex_main(argc, argv);
+    return varnex::varnex_main(argc, argv, figure_from_file);
 }

@@ -75,10 +75,10 @@ TEST(PlaneWriter, RefusesWhatTheFormatCannotHold) {
 
 Bytes expand(const Bytes& stream) {
     Stream s = stream_of(stream);
-    int32_t out_size = 0;
-    const Block b = expand_type_f(s.get(), 0, out_size);
-    if (out_size <= 0) return {};
-    return Bytes(b.data(), b.data() + out_size);
+    FileSource input(s.get(), false);
+    const Decoded d = expand_type_f(input, 0);
+    if (d.status != DecodeStatus::accepted) return {};
+    return Bytes(d.block.data(), d.block.data() + d.size);
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {
@@ -144,17 +144,14 @@ TEST(EncodeTypeF, RoundTripsThroughTheExpander) {
 
 class PlaneEncoder : public testing::Test {
 protected:
-    void SetUp() override { g_palette = palette_.data(); }
-    void TearDown() override { g_palette = nullptr; }
-
     // The plane data the sprite-set builder expands from stream, behind a
     // one-record list (a 44-byte header part).
     Bytes expand_planes(const Bytes& stream) const {
         Stream s = stream_of(frame_list('E', {Frame{}}) + stream);
-        int32_t out_size = 0;
-        const Block b = build_sprite_set(s.get(), 'E', 0, out_size);
-        if (out_size < 44) return {};
-        return Bytes(b.data() + 44, b.data() + out_size);
+        FileSource input(s.get(), false);
+        const Decoded d = build_sprite_set(input, 'E', 0, palette_.data());
+        if (d.status != DecodeStatus::accepted || d.size < 44) return {};
+        return Bytes(d.block.data() + 44, d.block.data() + d.size);
     }
 
     const Bytes palette_ = palette_block();
@@ -262,10 +259,12 @@ TEST(Contents, SgImagesPalettesAndPlainData) {
             ASSERT_EQ(data.size(), size);
             Bytes padded = data;
             padded.resize(4, 0);
-            EXPECT_EQ(is_sgd_image(padded.data()), 0) << seed;
-            for (const int kind : {'E', 'N'}) {
+            EXPECT_FALSE(is_sgd_image(padded.data())) << seed;
+            for (const uint8_t kind : {'E', 'N'}) {
                 Stream s = stream_of(data);
-                EXPECT_EQ(scan_frame_records(s.get(), kind), 0) << seed << ' ' << size << ' ' << char(kind);
+                FileSource input(s.get(), false);
+                EXPECT_EQ(scan_frame_records(input, kind), FrameScan::not_list)
+                    << seed << ' ' << size << ' ' << char(kind);
             }
         }
     }

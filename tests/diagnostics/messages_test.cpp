@@ -1,4 +1,4 @@
-#include "front/messages.h"
+#include "diagnostics/messages.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -92,6 +92,10 @@ inline constexpr Message swap_stop{
 inline constexpr Message swap_ask{
     "\203R\203\223\203o\201[\203g\202\360\221\261\202\257\202\334\202\267\202\251? ([y]/n) : ",
     "コンバートを続けますか? ([y]/n) : "};
+// writer: disk-swap prompt, once a key is there
+inline constexpr Message swap_key_taken{
+    "\n\n",
+    "\n\n"};
 // writer: the user stopped at the prompt
 inline constexpr Message conversion_stopped{
     "\203R\203\223\203o\201[\203g\202\360\222\206\222f\202\265\202\334\202\267",
@@ -117,6 +121,11 @@ inline constexpr Message index_unreadable{
     ".IDX\203t\203@\203C\203\213\202\252\223\307\202\335\215\236\202\337\202\334\202\271\202\361",
     ".IDXファイルが読み込めません"};
 
+// drivers: a record left the heap other than it found it
+inline constexpr Message heap_unmatch{
+    "heap left unmatch!",
+    "heap left unmatch!"};
+
 inline constexpr const Message* all[] = {
     &banner,
     &usage_pair,
@@ -138,12 +147,14 @@ inline constexpr const Message* all[] = {
     &swap_change,
     &swap_stop,
     &swap_ask,
+    &swap_key_taken,
     &conversion_stopped,
     &short_write,
     &unsafe_name,
     &no_palette,
     &conversion_file_unknown,
     &index_unreadable,
+    &heap_unmatch,
 };
 
 }  // namespace msg

@@ -1,0 +1,62 @@
+#include "cli/varnex_main.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "containers/archive.h"
+#include "diagnostics/reporter.h"
+#include "drivers/convert.h"
+#include "platform/console.h"
+#include "platform/path_rule.h"
+#include "platform/signals.h"
+
+namespace varnex {
+namespace {
+
+int usage(Reporter& reporter) {
+    reporter.notice(msg::banner);
+    reporter.notice(msg::usage_pair);
+    reporter.notice(msg::usage_data);
+    return 1;
+}
+
+int run(const RunContext& run, int argc, char** argv) {
+    Reporter& reporter = run.reporter;
+    if (argc < 2 || argc > 4) return usage(reporter);
+
+    const std::string ext = upper_ascii(split_path(argv[1]).extension);
+    const bool pair_mode = ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K';
+    if (pair_mode) {
+        // Two words name no conversion archive.
+        if (argc < 3) return usage(reporter);
+        const std::optional<std::string> out_dir = argc == 4 ? std::optional<std::string>(argv[3]) : std::nullopt;
+        return convert_archive_pair(run, argv[1], argv[2], out_dir, group_number(ext[1]));
+    }
+    if (ext == ".DAT") {
+        const std::optional<std::string> out_dir = argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt;
+        return convert_data_file(run, argv[1], out_dir);
+    }
+    reporter.notice(msg::control_file_unknown);
+    return 1;
+}
+
+}  // namespace
+
+int varnex_main(int argc, char** argv, FreeSpaceQuery free_space) {
+    // Progress lines and the prompt must show as they happen on a terminal.
+    console_start();
+    console_reset();
+    install_cleanup_handlers();
+    ConsoleReporter reporter;
+    int status = run(RunContext{reporter, host_files(), free_space}, argc, argv);
+    // The files are the main job: a failure to show the lines does not stop
+    // it, but it is no success either.
+    if (const int error = console_finish(); error != 0) {
+        report_system_error(reporter, "standard output", error);
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace varnex

@@ -1,0 +1,12 @@
+// varnex's command line: the word count, the mode and the hand-over to a
+// driver, with the DOS tool's texts.
+#pragma once
+#include "platform/free_space.h"
+
+namespace varnex {
+
+// Runs the whole program and returns its exit status, 0 or 1. free_space
+// replaces the file system's measure (a test driver's figures); null keeps it.
+int varnex_main(int argc, char** argv, FreeSpaceQuery free_space = nullptr);
+
+}  // namespace varnex

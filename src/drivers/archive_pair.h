@@ -1,0 +1,83 @@
+// An archive pair opened for a run: the directory size and sharing taken
+// from the conversion archive's name, the palette block found among the
+// control archive's entries, and the directory the conversion walks.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "containers/archive.h"
+#include "drivers/entry_source.h"
+#include "drivers/run_context.h"
+
+namespace varnex {
+
+// What the conversion archive's name decides.
+struct PairNames {
+    std::string stem;  // its upper-cased base name cut to 3 characters
+    int32_t dir_bytes = 2048;
+    bool shared = false;  // base name GR: the control archive's directory serves both
+    uint8_t conversion_group = 0;
+};
+
+// The names of a pair; none when the conversion archive's extension has
+// fewer than 2 characters.
+std::optional<PairNames> pair_names(const std::string& conversion);
+
+// The records of one archive of the pair as a walk takes them.
+class ArchiveEntries final : public EntrySource {
+public:
+    // group: in shared-directory mode, only records of this group are walked.
+    ArchiveEntries(const Reading& io, const ArchiveReading& reading, std::string path, const uint8_t* directory,
+                   uint8_t group, const PairNames& names)
+        : io_(io), reading_(reading), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
+
+    int32_t records() const override { return reading_.dir_bytes / kDirEntrySize; }
+    bool selected(int32_t i) const override;
+    int32_t stored_size(int32_t i) const override { return dir_entry_at(directory_, i).stored_size; }
+    std::string output_name(int32_t i, EntryResult result) const override;
+    EntryResult load(int32_t i, Block& block, int32_t& size) const override;
+
+private:
+    Reading io_;
+    const ArchiveReading& reading_;
+    std::string path_;
+    const uint8_t* directory_;
+    uint8_t group_;
+    const PairNames& names_;
+};
+
+// How far opening a pair got.
+enum class PairStage {
+    bad_conversion_name,   // noticed "コンバートファイルが特定出来ません"
+    no_control_directory,  // the control archive's directory failed to load
+    palette_entry_failed,  // an entry of the palette search failed
+    no_palette,            // the search found no palette block (noticed by varnex)
+    no_conversion_directory,
+    ready,
+};
+
+struct ArchivePair {
+    PairStage stage = PairStage::bad_conversion_name;
+    std::string control;
+    std::string conversion;
+    uint8_t control_group = 0;
+    PairNames names;
+    ArchiveReading reading;
+    Block control_dir;
+    Block conversion_dir;  // empty in shared-directory mode
+    Block palette;
+    int32_t palette_record = -1;
+
+    const uint8_t* walked_directory() const { return names.shared ? control_dir.data() : conversion_dir.data(); }
+};
+
+// Opens the pair as far as it goes. Without a palette block the conversion
+// archive's directory is loaded only when past_no_palette is set (a listing
+// goes on; a conversion stops there).
+void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_palette);
+
+// The conversion archive's records of an opened pair.
+ArchiveEntries conversion_entries(const RunContext& run, const ArchivePair& pair);
+
+}  // namespace varnex

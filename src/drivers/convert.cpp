@@ -1,0 +1,49 @@
+#include "drivers/convert.h"
+
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
+#include "drivers/progress.h"
+#include "output/output_dir.h"
+#include "output/output_file.h"
+
+namespace varnex {
+namespace {
+
+// Writes every selected entry; false at the first failure.
+bool write_entries(const RunContext& run, const EntrySource& entries, const std::string& out_dir) {
+    OutputTarget out{out_dir, run.free_space, std::nullopt};
+    return walk_entries(entries, &run.reporter, [&](LoadedEntry& e) {
+        if (e.result == EntryResult::failed) return false;
+        print_progress(e.name, e.stored_size, e.size);
+        return write_output_file(run.reporter, out, e.name, e.block.data(), e.size);
+    });
+}
+
+}  // namespace
+
+int convert_archive_pair(const RunContext& run, const std::string& control, const std::string& conversion,
+                         std::optional<std::string> output_dir, uint8_t control_group) {
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir);
+    if (!out_dir) return 1;
+    ArchivePair pair;
+    pair.control = control;
+    pair.conversion = conversion;
+    pair.control_group = control_group;
+    open_archive_pair(run, pair, false);
+    if (pair.stage == PairStage::no_palette) run.reporter.notice(msg::no_palette);
+    if (pair.stage != PairStage::ready) return 1;
+    return write_entries(run, conversion_entries(run, pair), *out_dir) ? 0 : 1;
+}
+
+int convert_data_file(const RunContext& run, const std::string& data_file, std::optional<std::string> output_dir) {
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir);
+    if (!out_dir) return 1;
+    DataFile data;
+    data.path = data_file;
+    open_data_file(run, data);
+    if (data.stage == DataStage::no_palette) run.reporter.notice(msg::no_palette);
+    if (data.stage != DataStage::ready) return 1;
+    return write_entries(run, data_file_entries(run, data), *out_dir) ? 0 : 1;
+}
+
+}  // namespace varnex

@@ -1,0 +1,17 @@
+// The output-directory argument, normalised the way both drivers use it.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/reporter.h"
+
+namespace varnex {
+
+// Upper-cases the argument and appends a backslash unless it is empty, ends
+// in one, or is a drive alone ("A:"). No argument gives the empty text. A
+// drive part that is not a letter A to Z is noticed as "ドライブ名が不正です"
+// and gives no text. (The drive itself is measured through the directory.)
+std::optional<std::string> prepare_output_dir(Reporter& reporter, std::optional<std::string_view> argument);
+
+}  // namespace varnex

@@ -1,0 +1,85 @@
+// Where decoders and loaders read their bytes from: an open file, or bytes
+// already in memory (a container being checked before it is written). Both
+// behave as a C stream does: a position may lie past the end, a read there
+// gives nothing, and a short read tells the end from an error.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace varnex {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to size bytes into dst; fewer at the end or on a read error.
+    virtual size_t read(uint8_t* dst, size_t size) = 0;
+    // The next byte, or -1 at the end or on a read error.
+    virtual int get() = 0;
+    // Whether a read has failed with an error (not merely met the end).
+    virtual bool failed() const = 0;
+    // Positions at offset from the start; false when refused.
+    virtual bool seek(int64_t offset) = 0;
+    // Moves by count bytes from the current position; false when refused.
+    virtual bool skip(int64_t count) = 0;
+    // The current position, or -1 when it cannot be taken.
+    virtual int64_t tell() = 0;
+};
+
+// A C stream; closed with the source when owned.
+class FileSource final : public ByteSource {
+public:
+    FileSource(FILE* stream, bool owned) : stream_(stream), owned_(owned) {}
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    size_t read(uint8_t* dst, size_t size) override;
+    int get() override;
+    bool failed() const override;
+    bool seek(int64_t offset) override;
+    bool skip(int64_t count) override;
+    int64_t tell() override;
+
+private:
+    FILE* stream_;
+    bool owned_;
+};
+
+// Bytes that outlive the source.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    size_t read(uint8_t* dst, size_t size) override;
+    int get() override;
+    bool failed() const override { return false; }
+    bool seek(int64_t offset) override;
+    bool skip(int64_t count) override;
+    int64_t tell() override { return position_; }
+
+private:
+    std::span<const uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
+// How a run reaches its input files, named by DOS path texts.
+class InputFiles {
+public:
+    virtual ~InputFiles() = default;
+    // The file opened for reading at its first byte; null with errno set.
+    virtual std::unique_ptr<ByteSource> open(std::string_view dos_path) const = 0;
+    // The file's length; -1 with errno set.
+    virtual int64_t size_of(std::string_view dos_path) const = 0;
+};
+
+// The host's files: each DOS text mapped as host_path() maps it. Only
+// regular files, block devices and directories open (a directory fails at
+// its first read, as a stream on it does); a FIFO, socket or character
+// device is refused with ESPIPE before anything could wait on it.
+const InputFiles& host_files();
+
+}  // namespace varnex

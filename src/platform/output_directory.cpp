@@ -1,0 +1,166 @@
+#include "platform/output_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/host_path.h"
+#include "platform/signals.h"
+
+namespace varnex {
+namespace {
+
+constexpr std::string_view kTempPrefix = ".varnex-";
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string random_part() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out(10, 'x');
+    for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
+    return out;
+}
+
+bool is_temporary(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
+
+}  // namespace
+
+OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query) : query_(query) {
+    host_dir_ = host_path(dos_dir);
+    // The DOS text ends in a separator: the mapping leaves a '/' at the end.
+    while (host_dir_.size() > 1 && host_dir_.back() == '/') host_dir_.pop_back();
+    const char* path = host_dir_.empty() ? "." : host_dir_.c_str();
+    fd_ = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A directory that may be written but not read still takes files; only
+    // its names cannot be listed.
+    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) open_errno_ = errno;
+}
+
+OutputDirectory::~OutputDirectory() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// Whether the names kept still are the directory's: nothing but this run
+// changed it since they were read. Read afresh when not.
+bool OutputDirectory::listing_current() {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return false;
+    if (listed_ && same_time(st.st_mtim, mtime_)) return true;
+    const int list_fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0) return false;
+    DIR* d = ::fdopendir(list_fd);
+    if (d == nullptr) {
+        ::close(list_fd);
+        return false;
+    }
+    names_.clear();
+    while (const dirent* e = ::readdir(d))
+        if (!is_temporary(e->d_name)) names_.add(e->d_name);
+    ::closedir(d);
+    mtime_ = st.st_mtim;
+    listed_ = true;
+    return true;
+}
+
+void OutputDirectory::note_own_change() {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0)
+        mtime_ = st.st_mtim;
+    else
+        listed_ = false;
+}
+
+int OutputDirectory::remove(std::string_view name) {
+    if (fd_ < 0) {
+        errno = open_errno_;
+        return -1;
+    }
+    // Taken before the change, so that the change itself does not make the
+    // names look stale.
+    bool current = listed_ && listing_current();
+    std::string spelling(name);
+    struct stat st;
+    if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return -1;
+        current = listing_current();
+        if (!current || !names_.may_contain(name) || !find_case_variant(host_dir_, name, spelling)) {
+            errno = ENOENT;
+            return -1;
+        }
+    }
+    if (::unlinkat(fd_, spelling.c_str(), 0) != 0) return -1;
+    if (current) {
+        names_.remove(spelling);
+        note_own_change();
+    }
+    return 0;
+}
+
+int64_t OutputDirectory::free_space() const {
+    if (query_ != nullptr) return query_(nearest_existing_dir(host_dir_));
+    if (fd_ < 0) return statvfs_free_space(nearest_existing_dir(host_dir_));
+    struct statvfs sv;
+    if (::fstatvfs(fd_, &sv) != 0) return -1;
+    return static_cast<int64_t>(static_cast<uint64_t>(sv.f_bavail) * static_cast<uint64_t>(sv.f_frsize));
+}
+
+int OutputDirectory::create_temporary(std::string& temp_name) {
+    if (fd_ < 0) {
+        errno = open_errno_;
+        return -1;
+    }
+    install_cleanup_handlers();
+    const bool current = listed_ && listing_current();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_name = std::string(kTempPrefix) + random_part();
+        // Guarded before it exists: a signal between the creation and the
+        // guard would leave it behind.
+        guard_temporary(fd_, temp_name.c_str());
+        const int fd = ::openat(fd_, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (current) note_own_change();
+            return fd;
+        }
+        release_temporary();
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int OutputDirectory::commit(const std::string& temp_name, std::string_view name) {
+    const bool current = listed_ && listing_current();
+    const std::string final_name(name);
+    const int r = ::renameat(fd_, temp_name.c_str(), fd_, final_name.c_str());
+    const int saved = errno;
+    if (r != 0) ::unlinkat(fd_, temp_name.c_str(), 0);
+    release_temporary();
+    if (r != 0) {
+        errno = saved;
+        return -1;
+    }
+    if (current) {
+        names_.add(final_name);
+        note_own_change();
+    }
+    return 0;
+}
+
+void OutputDirectory::discard(const std::string& temp_name) {
+    const int saved = errno;
+    const bool current = listed_ && listing_current();
+    if (::unlinkat(fd_, temp_name.c_str(), 0) == 0 && current) note_own_change();
+    release_temporary();
+    errno = saved;
+}
+
+}  // namespace varnex

@@ -1,0 +1,59 @@
+#include "output/output_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "support/scratch.h"
+
+namespace varnex::test {
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+TEST(OutputDir, NormalisesTheArgument) {
+    struct Case {
+        std::optional<std::string> argument;  // nullopt: no argument
+        std::string directory;
+    } cases[] = {
+        {std::nullopt, ""},
+        {"", ""},
+        {"a", "A\\"},
+        {"a:", "A:"},
+        {"z:", "Z:"},
+        {"c:\\out", "C:\\OUT\\"},
+        {"C:\\OUT\\", "C:\\OUT\\"},
+        {"c:out", "C:OUT\\"},
+        {"out", "OUT\\"},
+        {"\\", "\\"},
+        {"AB:", "AB:\\"},  // the colon is not the second character
+        {"OUT/", "OUT/\\"},  // only a backslash counts as a trailing separator
+        {"~/画像", "~/画像\\"},
+        // Only the last byte is looked at: 0x95 0x5C already ends in a backslash.
+        {"out\\\x95\x5C", "OUT\\\x95\x5C"},
+    };
+    for (const Case& c : cases) {
+        ConsoleReporter reporter;
+        CaptureStdout();
+        const std::optional<std::string> directory = prepare_output_dir(reporter, c.argument);
+        const std::string out = GetCapturedStdout();
+        const std::string shown = c.argument.value_or("(none)");
+        ASSERT_TRUE(directory) << shown;
+        EXPECT_EQ(*directory, c.directory) << shown;
+        EXPECT_EQ(out, "") << shown;
+    }
+}
+
+TEST(OutputDir, RefusesADrivePartThatIsNoLetter) {
+    for (const char* argument : {"1:", "1:\\OUT", "@:", "[:", "`:", "{:", "\x82:"}) {
+        ConsoleReporter reporter;
+        CaptureStdout();
+        EXPECT_FALSE(prepare_output_dir(reporter, std::string_view(argument))) << argument;
+        EXPECT_EQ(GetCapturedStdout(), sjis("ドライブ名が不正です") + "\n") << argument;
+    }
+}
+
+}  // namespace
+}  // namespace varnex::test
