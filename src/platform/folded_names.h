@@ -1,10 +1,11 @@
-// The names of a directory as they match without regard to case, four bytes
-// a name: converting a container looks up every new output name in one
-// directory, and the set must stay small for directories of many thousands
-// of files.
+// The names of a directory as they match without regard to case: converting
+// a container looks up every new output name in one directory, and each
+// look must cost the same whatever the directory holds, for directories of
+// many thousands of files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,22 +18,27 @@ namespace varnex {
 // one name for another.
 std::string fold_name(std::string_view name);
 
-// A multiset of hashes of folded names. may_contain() has no false
-// negatives; a positive answer is confirmed by reading the directory.
+// The spellings of a directory's names, found by their key.
 class FoldedNameSet {
 public:
     void clear();
-    void add(std::string_view name);
-    void remove(std::string_view name);  // one occurrence, when there is one
-    bool may_contain(std::string_view name) const;
+    void add(std::string_view spelling);
+    void remove(std::string_view spelling);  // one occurrence of exactly this spelling
+    // The smallest spelling held whose key is name's, so that the choice does
+    // not depend on the order in which the names came.
+    std::optional<std::string> find(std::string_view name) const;
 
 private:
-    static constexpr uint32_t kEmpty = 0;
-    static constexpr uint32_t kRemoved = 1;
+    struct Slot {
+        uint32_t hash = 0;    // 0 empty, 1 removed
+        uint32_t offset = 0;  // of the spelling in names_: a length byte, then the bytes
+    };
     static uint32_t hash(std::string_view name);
+    std::string_view spelling_at(uint32_t offset) const;
     void rehash(size_t slots);
 
-    std::vector<uint32_t> slots_;
+    std::vector<Slot> slots_;
+    std::string names_;
     size_t used_ = 0;
     size_t removed_ = 0;
 };

@@ -92,10 +92,13 @@ int OutputDirectory::remove(std::string_view name) {
     if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return -1;
         current = listing_current();
-        if (!current || !names_.may_contain(name) || !find_case_variant(host_dir_, name, spelling)) {
+        std::optional<std::string> variant;
+        if (current) variant = names_.find(name);
+        if (!variant) {
             errno = ENOENT;
             return -1;
         }
+        spelling = *variant;
     }
     if (::unlinkat(fd_, spelling.c_str(), 0) != 0) return -1;
     if (current) {

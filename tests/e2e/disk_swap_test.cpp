@@ -191,8 +191,10 @@ TEST(DiskSwap, FreeSpaceFigureDecidesWhetherToAsk) {
     }
 }
 
+// Every signal whose default action ends the process puts the terminal back
+// first, and the process still ends by the signal.
 TEST(DiskSwap, SignalWhileWaitingRestoresTheTerminal) {
-    for (const int sig : {SIGTERM, SIGHUP}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
         SCOPED_TRACE(sig);
         SwapRun swap;
         PtyRun run(swap.launch());
@@ -204,6 +206,46 @@ TEST(DiskSwap, SignalWhileWaitingRestoresTheTerminal) {
         EXPECT_TERMINAL_RESTORED(run);
         EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
     }
+}
+
+// Stopped at the prompt (SIGTSTP), the terminal is the shell's again; put
+// back into the foreground, the prompt takes its key as before, and nothing
+// is shown twice.
+TEST(DiskSwap, StopAndContinueAtThePrompt) {
+    SwapRun swap;
+    PtyLaunch launch = swap.launch();
+    // A shell with job control runs varnex as a job of its own, as a login
+    // shell does; it reads a line while the job is stopped, then resumes it.
+    launch.args.insert(launch.args.begin(), launch.binary);
+    // bash finds its terminal through its standard error when it starts,
+    // so it starts with that on the terminal; varnex gets the pipe back.
+    const std::string job = "set -m; \"$0\" \"$@\" 2>&3; read -r line; fg";
+    launch.args.insert(launch.args.begin(),
+                       {"-c", "exec 3>&2 2>/dev/tty; exec /bin/bash -c '" + job + "' \"$@\"", "sh"});
+    launch.binary = "/bin/sh";
+    PtyRun run(launch);
+    ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+    ASSERT_TRUE(run.wait_for_key_mode()) << describe_line_settings(run.attributes()) << run.err();
+    const struct termios raw = run.attributes();
+    run.send_signal_to_foreground(SIGTSTP);
+    // The shell's read waits in the terminal's own mode.
+    bool restored = false;
+    for (int k = 0; k < 500 && !restored; ++k) {
+        restored = same_line_settings(run.attributes(), run.initial_attributes());
+        if (!restored) ::usleep(10000);
+    }
+    EXPECT_TRUE(restored) << describe_line_settings(run.attributes());
+    ASSERT_TRUE(run.read_until("Stopped")) << run.out();  // the shell saw the job stop
+    run.send("\n");
+    ASSERT_TRUE(run.wait_for_key_mode()) << run.out() << "|" << run.err();
+    EXPECT_TRUE(same_line_settings(run.attributes(), raw));
+    run.send("n");
+    EXPECT_EQ(run.wait_exit(), 1);
+    EXPECT_EQ(run.out().find(kPrompt), run.out().rfind(kPrompt)) << "the prompt came twice";
+    const std::string tail = "\n\n" + kStopped;  // the key taken, then the stop line
+    EXPECT_EQ(run.out().substr(run.out().size() - std::min(run.out().size(), tail.size())), tail) << run.out();
+    EXPECT_TERMINAL_RESTORED(run);
+    EXPECT_EQ(swap.dir.tree(), swap.files_with({"BSTAQ000"}));
 }
 
 // A terminal that goes away is the end of the input: the run stops instead

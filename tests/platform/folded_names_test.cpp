@@ -16,26 +16,30 @@ TEST(FoldedNames, FoldsSingleByteLettersOnly) {
     EXPECT_EQ(fold_name("\x83\x45" "A"), "\x83\x45" "a");
 }
 
-TEST(FoldedNames, AnswersForEveryNameItHoldsThroughGrowthAndRemoval) {
+TEST(FoldedNames, FindsEverySpellingItHoldsThroughGrowthAndRemoval) {
     FoldedNameSet set;
-    EXPECT_FALSE(set.may_contain("x"));
+    EXPECT_EQ(set.find("x"), std::nullopt);
     for (int i = 0; i < 5000; ++i) set.add("NAME" + std::to_string(i));
-    for (int i = 0; i < 5000; ++i) ASSERT_TRUE(set.may_contain("name" + std::to_string(i))) << i;
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(set.find("name" + std::to_string(i)), "NAME" + std::to_string(i)) << i;
     for (int i = 0; i < 5000; i += 2) set.remove("NAME" + std::to_string(i));
-    for (int i = 1; i < 5000; i += 2) ASSERT_TRUE(set.may_contain("Name" + std::to_string(i))) << i;
-    int false_positives = 0;
-    for (int i = 0; i < 5000; i += 2) false_positives += set.may_contain("NAME" + std::to_string(i));
-    EXPECT_LT(false_positives, 5);  // 32-bit hashes: a clash is rare, and confirmed on disk anyway
+    for (int i = 1; i < 5000; i += 2) ASSERT_EQ(set.find("Name" + std::to_string(i)), "NAME" + std::to_string(i)) << i;
+    for (int i = 0; i < 5000; i += 2) ASSERT_EQ(set.find("NAME" + std::to_string(i)), std::nullopt) << i;
 }
 
-TEST(FoldedNames, TwoSpellingsOfOneNameAreCountedApart) {
+TEST(FoldedNames, TwoSpellingsOfOneNameAreKeptApart) {
     FoldedNameSet set;
     set.add("readme.txt");
     set.add("README.TXT");
-    set.remove("readme.txt");
-    EXPECT_TRUE(set.may_contain("ReadMe.Txt"));
+    EXPECT_EQ(set.find("ReadMe.Txt"), "README.TXT");  // the smallest spelling
+    set.remove("readme.TXT");                         // no such spelling: nothing goes
     set.remove("README.TXT");
-    EXPECT_FALSE(set.may_contain("readme.txt"));
+    EXPECT_EQ(set.find("ReadMe.Txt"), "readme.txt");
+    set.remove("readme.txt");
+    EXPECT_EQ(set.find("readme.txt"), std::nullopt);
+    // The second byte of a double-byte character is no letter.
+    set.add("\x83\x65.SGD");
+    EXPECT_EQ(set.find("\x83\x45.sgd"), std::nullopt);
+    EXPECT_EQ(set.find("\x83\x65.sgd"), "\x83\x65.SGD");
 }
 
 }  // namespace

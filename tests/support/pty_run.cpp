@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,9 @@ PtyRun::PtyRun(const PtyLaunch& launch) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Signals that dump core in the tests leave no core file behind.
+        const struct rlimit no_core = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         if (::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -190,6 +194,11 @@ void PtyRun::send(const std::string& keys) {
 
 void PtyRun::send_signal(int sig) {
     if (!reap(false)) ::kill(pid_, sig);
+}
+
+void PtyRun::send_signal_to_foreground(int sig) {
+    const pid_t group = ::tcgetpgrp(master_);
+    if (group > 0) ::killpg(group, sig);
 }
 
 int PtyRun::wait_exit(int timeout_ms) {

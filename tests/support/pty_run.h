@@ -47,6 +47,8 @@ public:
     bool wait_for_key_mode(int timeout_ms = kTimeoutMs);
     void send(const std::string& keys);
     void send_signal(int sig);
+    // To the terminal's foreground process group (a job that a shell started).
+    void send_signal_to_foreground(int sig);
     // Waits for the end of the program, reading its output meanwhile; the
     // exit status, 128 + signal, or -1 on timeout.
     int wait_exit(int timeout_ms = kTimeoutMs);
