@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 mib=${2:-24}
 
-scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lz4 gzip
+scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lz4 gzip tar
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON >/dev/null
@@ -21,6 +21,7 @@ if [ ! -f "$samples/done" ]; then
   gzip -c "$samples/typef/raw.bin" > "$samples/typef/raw.gz"
   lz4 -q -f "$samples/plane/raw.bin" "$samples/plane/raw.lz4"
   gzip -c "$samples/plane/raw.bin" > "$samples/plane/raw.gz"
+  tar -cf "$samples/stored/arc.tar" -C "$samples/stored/arc" .
   touch "$samples/done"
 fi
 
@@ -39,6 +40,7 @@ m() {
 
 m arc_varnex   "$varnex" stored/CG.AGK stored/BIG.BGK "$out"
 m arc_cp       cp -R stored/arc/. "$out"
+m arc_tar      tar -xf stored/arc.tar -C "$out"
 m arc_copy     "$copy" archive stored/BIG.BGK "$out"
 m dat_varnex   "$varnex" stored/MAIN.DAT "$out"
 m dat_cp       cp -R stored/dat/. "$out"
@@ -54,6 +56,15 @@ m tiny_dat     "$varnex" tiny/TINY.DAT "$out"
 m lim_full     "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
 m lim_many     "$varnex" limits/MANY.DAT "$out"
 m tiny_arc_copy "$copy" archive tiny/TINY.BGK "$out"
+# 10,000 files into an empty directory, and into one that holds them all in
+# lower case (each old file found and replaced). On a tmpfs where there is
+# one: the row is about the program's cost per name, and on a disk file
+# system deleting 10,000 files costs more than the whole conversion.
+case_out=$out-cases
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then case_out=$(mktemp -d /dev/shm/varnex-bench-XXXXXX); fi
+read -r T[case_empty] R[case_empty] < <("$measure" "$runs" "$case_out" -- "$varnex" cases/CASES.DAT "$case_out")
+read -r T[case_lower] R[case_lower] < <("$measure" "$runs" "$case_out=$PWD/cases/lower" -- "$varnex" cases/CASES.DAT "$case_out")
+rm -rf "$case_out"
 m tiny_dat_copy "$copy" data tiny/TINY.DAT tiny/TINY.IDX "$out"
 
 loops=$("$OLDPWD/$build/bench/varnex_bench_decode" --benchmark_format=csv 2>/dev/null | awk -F, '
@@ -70,31 +81,46 @@ arc_bytes=$(stat -c %s stored/BIG.BGK)
 tf_bytes=$(stat -c %s typef/raw.bin)
 pl_bytes=$(stat -c %s plane/raw.bin)
 
-printf '\n%-44s %10s %10s %8s  %s\n' "measure" "varnex" "other" "ratio" "goal"
-row() { printf '%-44s %10s %10s %8s  %s\n' "$@"; }
-row "stored archive 16 MiB/256: vs cp (s)" "${T[arc_varnex]}" "${T[arc_cp]}" "$(ratio "${T[arc_cp]}" "${T[arc_varnex]}")" ">= 0.75x cp"
+printf '\n%-44s %10s %10s %8s  %-16s %s\n' "measure" "varnex" "other" "ratio" "goal" ""
+# row NAME VARNEX OTHER RATIO GOAL [OP LIMIT]: the ratio judged against the goal.
+row() {
+  local verdict=""
+  if [ $# -ge 7 ]; then
+    verdict=$(awk -v r="$4" -v op="$6" -v l="$7" 'BEGIN {
+      ok = (op == ">=") ? r >= l : (op == "<=") ? r <= l : (op == "<") ? r < l : 0
+      print ok ? "met" : "MISSED" }')
+  fi
+  printf '%-44s %10s %10s %8s  %-16s %s\n' "$1" "$2" "$3" "$4" "$5" "$verdict"
+}
+row "stored archive 16 MiB/256: vs cp -R (s)" "${T[arc_varnex]}" "${T[arc_cp]}" "$(ratio "${T[arc_cp]}" "${T[arc_varnex]}")" ">= 0.85x cp -R" ">=" 0.85
+row "stored archive 16 MiB/256: vs tar -x (s)" "${T[arc_varnex]}" "${T[arc_tar]}" "$(ratio "${T[arc_tar]}" "${T[arc_varnex]}")" ">= 1x tar -x" ">=" 1
 row "stored archive: vs 32 KiB reader/writer (s)" "${T[arc_varnex]}" "${T[arc_copy]}" "$(ratio "${T[arc_copy]}" "${T[arc_varnex]}")" ""
-row "stored data file 2000 entries: vs cp (s)" "${T[dat_varnex]}" "${T[dat_cp]}" "$(ratio "${T[dat_cp]}" "${T[dat_varnex]}")" ">= 0.75x cp"
+row "stored data file 2000 entries: vs cp (s)" "${T[dat_varnex]}" "${T[dat_cp]}" "$(ratio "${T[dat_cp]}" "${T[dat_varnex]}")" ">= 0.75x cp" ">=" 0.75
 row "stored data file: vs 32 KiB reader/writer (s)" "${T[dat_varnex]}" "${T[dat_copy]}" "$(ratio "${T[dat_copy]}" "${T[dat_varnex]}")" ""
-row "type F end to end: vs lz4 -d (s)" "${T[tf_varnex]}" "${T[tf_lz4]}" "$(ratio "${T[tf_lz4]}" "${T[tf_varnex]}")" ">= 0.8x lz4 -d"
+row "10,000 files over lower-case names: vs empty (s)" "${T[case_lower]}" "${T[case_empty]}" "$(ratio "${T[case_lower]}" "${T[case_empty]}")" "<= 1.5x empty" "<=" 1.5
+row "type F end to end: vs lz4 -d (s)" "${T[tf_varnex]}" "${T[tf_lz4]}" "$(ratio "${T[tf_lz4]}" "${T[tf_varnex]}")" ">= 0.8x lz4 -d" ">=" 0.8
 row "type F end to end: vs gzip -d (s)" "${T[tf_varnex]}" "${T[tf_gzip]}" "$(ratio "${T[tf_gzip]}" "${T[tf_varnex]}")" ""
-row "type F decode loop: vs byte-at-a-time (MB/s)" "$loop_f" "$loop_ref" "$(ratio "$loop_f" "$loop_ref")" ">= 2x"
+row "type F decode loop: vs byte-at-a-time (MB/s)" "$loop_f" "$loop_ref" "$(ratio "$loop_f" "$loop_ref")" ">= 2x" ">=" 2
 row "plane end to end: vs lz4 -d (s)" "${T[pl_varnex]}" "${T[pl_lz4]}" "$(ratio "${T[pl_lz4]}" "${T[pl_varnex]}")" ""
 row "plane end to end: vs gzip -d (s)" "${T[pl_varnex]}" "${T[pl_gzip]}" "$(ratio "${T[pl_gzip]}" "${T[pl_varnex]}")" ""
-row "plane decode loop: vs type F loop (MB/s)" "$loop_plane" "$loop_f" "$(ratio "$loop_plane" "$loop_f")" ">= 1.5x"
+row "plane decode loop: vs type F loop (MB/s)" "$loop_plane" "$loop_f" "$(ratio "$loop_plane" "$loop_f")" ">= 1.5x" ">=" 1.5
 # Per entry: the time beyond what the minimal reader/writer takes to move the
 # same entries into files of their own.
-row "per entry beyond moving it, archive 256 (us)" "$(us_per "${T[tiny_arc]}" "${T[tiny_arc_copy]}" 256)" "" "" "< 50"
-row "per entry beyond moving it, data 2000 (us)" "$(us_per "${T[tiny_dat]}" "${T[tiny_dat_copy]}" 2000)" "" "" "< 50"
+per_arc=$(us_per "${T[tiny_arc]}" "${T[tiny_arc_copy]}" 256)
+per_dat=$(us_per "${T[tiny_dat]}" "${T[tiny_dat_copy]}" 2000)
+row "per entry beyond moving it, archive 256 (us)" "$per_arc" "" "$per_arc" "< 50" "<" 50
+row "per entry beyond moving it, data 2000 (us)" "$per_dat" "" "$per_dat" "< 50" "<" 50
 printf '\n%-44s %10s %10s %8s  %s\n' "peak RSS (KiB) against largest output block" "RSS" "block" "excess" "goal: excess <= 4096"
-rss() { row "$1" "$2" "$3" "$(( $2 - $3 ))" ""; }
+rss() { row "$1" "$2" "$3" "$(( $2 - $3 ))" "<= 4096" "<=" 4096; }
+# The limit runs are shown for what they take; they have no goal.
+rss_limit() { row "$1" "$2" "$3" "$(( $2 - $3 ))" ""; }
 rss "stored archive" "${R[arc_varnex]}" "$(kib $((arc_bytes / 256)))"
 rss "stored data file" "${R[dat_varnex]}" "32"
 rss "type F" "${R[tf_varnex]}" "$(kib "$tf_bytes")"
 rss "plane" "${R[pl_varnex]}" "$(kib "$pl_bytes")"
 rss "tiny data file" "${R[tiny_dat]}" "8"
-rss "limit: type F filling the whole block" "${R[lim_full]}" "$(kib $((64 * 1024 * 1024 - 30000 - 2048 - 8194)))"
-rss "limit: 65,536 index records" "${R[lim_many]}" "8"
+rss_limit "limit: type F filling the whole block" "${R[lim_full]}" "$(kib $((64 * 1024 * 1024 - 30000 - 2048 - 8194)))"
+rss_limit "limit: 65,536 index records" "${R[lim_many]}" "8"
 printf '\nend to end MB/s: stored archive %s, type F %s, plane %s (cp %s, lz4 -d %s)\n' \
   "$(mbps "$arc_bytes" "${T[arc_varnex]}")" "$(mbps "$tf_bytes" "${T[tf_varnex]}")" "$(mbps "$pl_bytes" "${T[pl_varnex]}")" \
   "$(mbps "$arc_bytes" "${T[arc_cp]}")" "$(mbps "$tf_bytes" "${T[tf_lz4]}")"

@@ -8,6 +8,8 @@
 //   tiny/     CG.AGK, TINY.BGK (256 tiny entries), TINY.DAT + TINY.IDX (2,000)
 //   limits/   CG.AGK, FULL.BGK (one type F entry that fills the decoders' whole
 //             block), MANY.DAT + MANY.IDX (65,536 records)
+//   cases/    CASES.DAT + CASES.IDX (10,000 records), lower/: their names in
+//             lower case, as an output directory may already hold them
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -120,6 +122,14 @@ void limits(const std::string& dir) {
     numbered_data_file(dir + "/MANY", 65536, "R", "", 1);
 }
 
+void cases(const std::string& dir) {
+    mkdir_p(dir);
+    mkdir_p(dir + "/lower");
+    numbered_data_file(dir + "/CASES", 10000, "C", "BIN", 16);
+    write_file(dir + "/lower/palette.pal", bytes_of("old"));
+    for (int i = 1; i < 10000; ++i) write_file(dir + "/lower/c" + std::to_string(i) + ".bin", bytes_of("old"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,5 +145,6 @@ int main(int argc, char** argv) {
     plane(out + "/plane", mib << 20);
     tiny(out + "/tiny");
     limits(out + "/limits");
+    cases(out + "/cases");
     return 0;
 }
