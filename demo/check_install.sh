@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmp -s "$prefix/share/man/man1/varnex.1" "$source/docs/varnex.1" || fail "the installed manual page differs from docs/varnex.1"
 
 status=0
-"$prefix/bin/varnex" </dev/null >"$prefix/out" 2>"$prefix/err" || status=$?
+LC_ALL=C "$prefix/bin/varnex" </dev/null >"$prefix/out" 2>"$prefix/err" || status=$?
 [ "$status" -eq 1 ] || fail "usage exits with $status, not 1"
 [ ! -s "$prefix/err" ] || fail "usage wrote to standard error: $(cat "$prefix/err")"
 # The banner is Shift-JIS; compare it as UTF-8.
@@ -27,4 +27,7 @@ printf '%s\n' \
   "       varnex conv-file(.DAT) [output-path]" >"$prefix/expected"
 iconv -f CP932 -t UTF-8 "$prefix/out" >"$prefix/out.utf8" || fail "usage is not Shift-JIS"
 cmp -s "$prefix/out.utf8" "$prefix/expected" || fail "usage lines differ: $(cat "$prefix/out.utf8")"
+# In a UTF-8 locale the same lines come as UTF-8 text.
+LC_ALL=C.UTF-8 "$prefix/bin/varnex" </dev/null >"$prefix/out" 2>"$prefix/err" || true
+cmp -s "$prefix/out" "$prefix/expected" || fail "UTF-8 usage lines differ: $(cat "$prefix/out")"
 echo "installed and runs: bin/varnex, share/man/man1/varnex.1"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "containers/archive.h"
 #include "diagnostics/reporter.h"
@@ -10,22 +11,36 @@
 #include "platform/console.h"
 #include "platform/path_rule.h"
 #include "platform/signals.h"
+#include "platform/text.h"
 
 namespace varnex {
 namespace {
 
-int usage(Reporter& reporter) {
+void show_usage(Reporter& reporter) {
     reporter.notice(msg::banner);
     reporter.notice(msg::usage_pair);
     reporter.notice(msg::usage_data);
+}
+
+int usage(Reporter& reporter) {
+    show_usage(reporter);
     return 1;
 }
 
 int run(const RunContext& run, int argc, char** argv) {
     Reporter& reporter = run.reporter;
+    // Asked for on their own, the usage and the banner are no failure.
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        show_usage(reporter);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        reporter.notice(msg::banner);
+        return 0;
+    }
     if (argc < 2 || argc > 4) return usage(reporter);
 
-    const std::string ext = upper_ascii(split_path(argv[1]).extension);
+    const std::string ext = upper_ascii(split_path(argv[1], run.dos_paths()).extension);
     const bool pair_mode = ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K';
     if (pair_mode) {
         // Two words name no conversion archive.
@@ -34,6 +49,9 @@ int run(const RunContext& run, int argc, char** argv) {
         return convert_archive_pair(run, argv[1], argv[2], out_dir, group_number(ext[1]));
     }
     if (ext == ".DAT") {
+        // A fourth word is a slip: taken as no output directory, it would
+        // write over the current directory's files.
+        if (argc == 4) return usage(reporter);
         const std::optional<std::string> out_dir = argc == 3 ? std::optional<std::string>(argv[2]) : std::nullopt;
         return convert_data_file(run, argv[1], out_dir);
     }
@@ -48,8 +66,10 @@ int varnex_main(int argc, char** argv, FreeSpaceQuery free_space) {
     console_start();
     console_reset();
     install_cleanup_handlers();
-    ConsoleReporter reporter;
-    int status = run(RunContext{reporter, host_files(), free_space}, argc, argv);
+    const TextMode text = text_mode_from_locale();
+    ConsoleReporter reporter(text);
+    const RunContext context{reporter, host_files(text == TextMode::bytes), free_space, text};
+    int status = run(context, argc, argv);
     // The files are the main job: a failure to show the lines does not stop
     // it, but it is no success either.
     if (const int error = console_finish(); error != 0) {

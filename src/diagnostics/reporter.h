@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "diagnostics/messages.h"
+#include "platform/text.h"
 
 namespace varnex {
 
@@ -16,12 +17,17 @@ struct Diagnostic {
     std::string subject;   // the %s of the text: a path or a name, as formed
     int error_number = 0;  // the system's error, for msg::path_errno
     long size = 0;         // the file's total size, for msg::short_write
+    // Where the subject's name from container data begins (an output path
+    // is the output directory from the command line and such a name);
+    // npos when it has none.
+    size_t data_from = std::string::npos;
 };
 
 // The line of a diagnostic without the program's prefix and newline: the
-// message with its subject (control bytes shown as '?') and, for a system
-// error, the C library's text of it.
-std::string diagnostic_text(const Diagnostic& d);
+// message, in the mode's text, with its subject (control bytes shown as
+// '?', a name from data shown as text of the mode) and, for a system error,
+// the C library's text of it.
+std::string diagnostic_text(const Diagnostic& d, TextMode mode = TextMode::bytes);
 
 class Reporter {
 public:
@@ -37,17 +43,27 @@ public:
 
 // The typed forms of a diagnostic.
 void report(Reporter& r, const Message& m);
-void report(Reporter& r, const Message& m, std::string_view subject);
-void report_system_error(Reporter& r, std::string_view subject, int error_number);
-void report_short_write(Reporter& r, std::string_view subject, long total_size);
+void report(Reporter& r, const Message& m, std::string_view subject, size_t data_from = std::string::npos);
+void report_system_error(Reporter& r, std::string_view subject, int error_number,
+                         size_t data_from = std::string::npos);
+void report_short_write(Reporter& r, std::string_view subject, long total_size, size_t data_from = std::string::npos);
 
 // varnex's console: "varnex: " and the line on standard error, notices on
-// standard output.
+// standard output, as Shift-JIS bytes or as UTF-8 text.
 class ConsoleReporter final : public Reporter {
 public:
+    explicit ConsoleReporter(TextMode mode = TextMode::bytes) : mode_(mode) {}
     void diagnostic(const Diagnostic& d) override;
     void notice(const Message& m) override;
     void prompt(const Message& m) override;
+
+private:
+    TextMode mode_;
 };
+
+// A message's text in the mode: its Shift-JIS bytes, or its UTF-8 text.
+inline const char* text_of(const Message& m, TextMode mode) {
+    return mode == TextMode::utf8 ? m.readable : m.sjis;
+}
 
 }  // namespace varnex

@@ -7,8 +7,8 @@
 
 namespace varnex {
 
-std::optional<PairNames> pair_names(const std::string& conversion) {
-    const PathParts parts = split_path(conversion);
+std::optional<PairNames> pair_names(const std::string& conversion, bool dos_path) {
+    const PathParts parts = split_path(conversion, dos_path);
     PairNames names;
     names.stem = upper_ascii(parts.base);
     names.shared = names.stem == "GR";
@@ -43,7 +43,7 @@ EntryResult ArchiveEntries::load(int32_t i, Block& block, int32_t& size) const {
 
 void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_palette) {
     const Reading io = run.reading();
-    const std::optional<PairNames> names = pair_names(pair.conversion);
+    const std::optional<PairNames> names = pair_names(pair.conversion, run.dos_paths());
     if (!names) {
         pair.stage = PairStage::bad_conversion_name;
         run.reporter.notice(msg::conversion_file_unknown);

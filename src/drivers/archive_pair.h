@@ -22,7 +22,7 @@ struct PairNames {
 
 // The names of a pair; none when the conversion archive's extension has
 // fewer than 2 characters.
-std::optional<PairNames> pair_names(const std::string& conversion);
+std::optional<PairNames> pair_names(const std::string& conversion, bool dos_path = true);
 
 // The records of one archive of the pair as a walk takes them.
 class ArchiveEntries final : public EntrySource {

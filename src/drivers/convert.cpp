@@ -11,10 +11,10 @@ namespace {
 
 // Writes every selected entry; false at the first failure.
 bool write_entries(const RunContext& run, const EntrySource& entries, const std::string& out_dir) {
-    OutputTarget out{out_dir, run.free_space, std::nullopt};
+    OutputTarget out{out_dir, run.free_space, run.text, std::nullopt};
     return walk_entries(entries, &run.reporter, [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed) return false;
-        print_progress(e.name, e.stored_size, e.size);
+        print_progress(e.name, e.stored_size, e.size, run.text);
         return write_output_file(run.reporter, out, e.name, e.block.data(), e.size);
     });
 }

@@ -5,8 +5,8 @@
 
 namespace varnex {
 
-std::string index_table_path(const std::string& data_file) {
-    const PathParts parts = split_path(data_file);
+std::string index_table_path(const std::string& data_file, bool dos_path) {
+    const PathParts parts = split_path(data_file, dos_path);
     return parts.drive + parts.directory + parts.base + ".IDX";
 }
 
@@ -24,7 +24,7 @@ EntryResult DataFileEntries::load(int32_t i, Block& block, int32_t& size) const 
 }
 
 void open_data_file(const RunContext& run, DataFile& data) {
-    data.index_path = index_table_path(data.path);
+    data.index_path = index_table_path(data.path, run.dos_paths());
     const int32_t table_size = load_file_region(run.reading(), data.index_path, 0, 0, data.index_table);
     if (table_size < 0) {
         data.stage = DataStage::no_index;

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/printable.h"
 
 namespace varnex {
 
-std::string progress_line(const std::string& name, int32_t stored_size, int32_t size) {
-    std::string line = printable(name);
-    if (line.size() < 15) line.resize(15, ' ');
+std::string progress_line(const std::string& name, int32_t stored_size, int32_t size, TextMode mode) {
+    // A shown name takes one column per byte of the DOS name.
+    std::string line = shown_name(name, mode);
+    if (name.size() < 15) line.append(15 - name.size(), ' ');
     char numbers[48];
     if (stored_size == size)
         std::snprintf(numbers, sizeof numbers, " %ld\n", static_cast<long>(size));
@@ -19,8 +19,8 @@ std::string progress_line(const std::string& name, int32_t stored_size, int32_t 
     return line + numbers;
 }
 
-void print_progress(const std::string& name, int32_t stored_size, int32_t size) {
-    console_out(progress_line(name, stored_size, size));
+void print_progress(const std::string& name, int32_t stored_size, int32_t size, TextMode mode) {
+    console_out(progress_line(name, stored_size, size, mode));
 }
 
 }  // namespace varnex

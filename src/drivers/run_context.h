@@ -5,6 +5,7 @@
 #include "diagnostics/reporter.h"
 #include "platform/byte_source.h"
 #include "platform/free_space.h"
+#include "platform/text.h"
 
 namespace varnex {
 
@@ -12,6 +13,12 @@ struct RunContext {
     Reporter& reporter;
     const InputFiles& files;
     FreeSpaceQuery free_space = nullptr;  // null: the file system's measure
+    // How texts are shown and names from data become file names; in UTF-8
+    // mode the paths of the command line are UTF-8 text, without
+    // double-byte characters.
+    TextMode text = TextMode::bytes;
+
+    bool dos_paths() const { return text == TextMode::bytes; }
 
     Reading reading() const { return Reading{reporter, files}; }
 };

@@ -36,16 +36,17 @@ bool ask_for_another_disk(Reporter& reporter) {
 }
 
 // Writes the whole block to fd in pieces; false after reporting why not.
-bool write_pieces(Reporter& reporter, int fd, const std::string& path, const uint8_t* block, int32_t size) {
+bool write_pieces(Reporter& reporter, int fd, const std::string& path, size_t name_at, const uint8_t* block,
+                  int32_t size) {
     for (int32_t left = size; left > 0;) {
         const int32_t chunk = left < kMaxWrite ? left : kMaxWrite;
         const ssize_t written = ::write(fd, block, static_cast<size_t>(chunk));
         if (written < 0 && errno == EINTR) continue;
         if (written != chunk) {
             if (written < 0)
-                report_system_error(reporter, path, errno);
+                report_system_error(reporter, path, errno, name_at);
             else
-                report_short_write(reporter, path, static_cast<long>(size));
+                report_short_write(reporter, path, static_cast<long>(size), name_at);
             return false;
         }
         left -= chunk;
@@ -74,17 +75,22 @@ Space check_output_space(const OutputDirectory& dir, int32_t size) {
 
 bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
                        int32_t size) {
+    // The rules of DOS names work on the name's own bytes; only then does it
+    // become a host name, and converting it never makes a separator.
     if (is_unsafe_output_name(name)) {
-        report(reporter, msg::unsafe_name, name);
+        report(reporter, msg::unsafe_name, name, 0);
         return false;
     }
     const std::string path = out.dos_dir + name;
+    const size_t name_at = out.dos_dir.size();
+    const std::string file = host_name(name, out.text);
+    const bool dos_texts = out.text == TextMode::bytes;
 
     for (;;) {
-        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space);
+        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, dos_texts);
         // The old file goes first, so that its room counts as free.
-        if (out.handle->remove(name) != 0 && errno != ENOENT) {
-            report_system_error(reporter, path, errno);
+        if (out.handle->remove(file) != 0 && errno != ENOENT) {
+            report_system_error(reporter, path, errno, name_at);
             return false;
         }
         const Space space = check_output_space(*out.handle, size);
@@ -101,22 +107,22 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
     std::string temp;
     const int fd = dir.create_temporary(temp);
     if (fd < 0) {
-        report_system_error(reporter, path, errno);
+        report_system_error(reporter, path, errno, name_at);
         return false;
     }
-    if (!write_pieces(reporter, fd, path, block, size)) {
+    if (!write_pieces(reporter, fd, path, name_at, block, size)) {
         ::close(fd);
         dir.discard(temp);
         return false;
     }
     // A file system may report a failed write only when the file is closed.
     if (::close(fd) != 0 && errno != EINTR) {
-        report_system_error(reporter, path, errno);
+        report_system_error(reporter, path, errno, name_at);
         dir.discard(temp);
         return false;
     }
-    if (dir.commit(temp, name) != 0) {
-        report_system_error(reporter, path, errno);
+    if (dir.commit(temp, file) != 0) {
+        report_system_error(reporter, path, errno, name_at);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "diagnostics/reporter.h"
 #include "platform/free_space.h"
 #include "platform/output_directory.h"
+#include "platform/text.h"
 
 namespace varnex {
 
@@ -15,9 +16,11 @@ namespace varnex {
 // the measure of its free space (null: the file system's), and the handle,
 // opened at the first file and again after each wait at the prompt (another
 // disk may have been put in).
+// Names from container data become host names in the text mode of the run.
 struct OutputTarget {
     std::string dos_dir;
     FreeSpaceQuery free_space = nullptr;
+    TextMode text = TextMode::bytes;
     std::optional<OutputDirectory> handle;
 };
 

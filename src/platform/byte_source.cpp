@@ -89,18 +89,20 @@ FILE* open_for_reading(const std::string& path) {
 
 class HostFiles final : public InputFiles {
 public:
+    explicit HostFiles(bool shift_jis) : shift_jis_(shift_jis) {}
+
     std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
         // Reading needs no mapping when the path opens as spelled.
-        FILE* f = open_for_reading(spelled_as_given(dos_path));
-        if (f == nullptr && errno == ENOENT) f = open_for_reading(host_path(dos_path));
+        FILE* f = open_for_reading(spelled_as_given(dos_path, shift_jis_));
+        if (f == nullptr && errno == ENOENT) f = open_for_reading(host_path(dos_path, shift_jis_));
         if (f == nullptr) return nullptr;
         return std::make_unique<FileSource>(f, true);
     }
 
     int64_t size_of(std::string_view dos_path) const override {
         struct stat st;
-        if (::stat(spelled_as_given(dos_path).c_str(), &st) != 0 &&
-            ::stat(host_path(dos_path).c_str(), &st) != 0)
+        if (::stat(spelled_as_given(dos_path, shift_jis_).c_str(), &st) != 0 &&
+            ::stat(host_path(dos_path, shift_jis_).c_str(), &st) != 0)
             return -1;
         if (!may_open(st)) {
             errno = ESPIPE;
@@ -108,13 +110,17 @@ public:
         }
         return st.st_size;
     }
+
+private:
+    bool shift_jis_;
 };
 
 }  // namespace
 
-const InputFiles& host_files() {
-    static const HostFiles files;
-    return files;
+const InputFiles& host_files(bool shift_jis) {
+    static const HostFiles dos_texts(true);
+    static const HostFiles host_texts(false);
+    return shift_jis ? dos_texts : host_texts;
 }
 
 }  // namespace varnex

@@ -16,11 +16,14 @@ namespace varnex {
 // the bytes of a double-byte character as they are. Its second byte may look
 // like a letter (テ is 0x83 0x65, ウ is 0x83 0x45), and folding it would take
 // one name for another.
-std::string fold_name(std::string_view name);
+// Names of the host's own character set (shift_jis false, UTF-8) have no
+// double-byte characters: every ASCII letter folds.
+std::string fold_name(std::string_view name, bool shift_jis = true);
 
 // The spellings of a directory's names, found by their key.
 class FoldedNameSet {
 public:
+    explicit FoldedNameSet(bool shift_jis = true) : shift_jis_(shift_jis) {}
     void clear();
     void add(std::string_view spelling);
     void remove(std::string_view spelling);  // one occurrence of exactly this spelling
@@ -33,10 +36,11 @@ private:
         uint32_t hash = 0;    // 0 empty, 1 removed
         uint32_t offset = 0;  // of the spelling in names_: a length byte, then the bytes
     };
-    static uint32_t hash(std::string_view name);
+    uint32_t hash(std::string_view name) const;
     std::string_view spelling_at(uint32_t offset) const;
     void rehash(size_t slots);
 
+    bool shift_jis_;
     std::vector<Slot> slots_;
     std::string names_;
     size_t used_ = 0;

@@ -33,8 +33,9 @@ bool is_temporary(std::string_view name) { return name.substr(0, kTempPrefix.siz
 
 }  // namespace
 
-OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query) : query_(query) {
-    host_dir_ = host_path(dos_dir);
+OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis)
+    : query_(query), names_(shift_jis) {
+    host_dir_ = host_path(dos_dir, shift_jis);
     // The DOS text ends in a separator: the mapping leaves a '/' at the end.
     while (host_dir_.size() > 1 && host_dir_.back() == '/') host_dir_.pop_back();
     const char* path = host_dir_.empty() ? "." : host_dir_.c_str();

@@ -20,7 +20,9 @@ public:
     // The directory named by a DOS text ("" the current one, "X:" a drive
     // alone). One that cannot be opened keeps the reason: deleting in it
     // then finds nothing, and creating fails with that reason.
-    OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query);
+    // shift_jis false: the directory's text and the names are of the host's
+    // own character set (UTF-8), without double-byte characters.
+    OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis = true);
     ~OutputDirectory();
     OutputDirectory(const OutputDirectory&) = delete;
     OutputDirectory& operator=(const OutputDirectory&) = delete;

@@ -4,7 +4,19 @@
 
 namespace varnex {
 
-PathParts split_path(std::string_view path) {
+namespace {
+
+// The first at most n bytes of text; in UTF-8, without a broken character.
+std::string_view cut(std::string_view text, size_t n, bool shift_jis) {
+    if (text.size() <= n) return text;
+    if (!shift_jis)
+        while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
+}  // namespace
+
+PathParts split_path(std::string_view path, bool shift_jis) {
     while (!path.empty() && path.front() == ' ') path.remove_prefix(1);
 
     PathParts parts;
@@ -17,7 +29,7 @@ PathParts split_path(std::string_view path) {
     size_t component = 0;
     size_t dot = std::string_view::npos;
     for (size_t i = 0; i < path.size();) {
-        const size_t len = sjis_char_length(path, i);
+        const size_t len = sjis_char_length(path, i, shift_jis);
         if (is_separator_char(path, i, len)) {
             component = i + 1;
             dot = std::string_view::npos;
@@ -29,8 +41,8 @@ PathParts split_path(std::string_view path) {
 
     parts.directory = std::string(path.substr(0, component));
     const size_t base_end = dot == std::string_view::npos ? path.size() : dot;
-    parts.base = std::string(path.substr(component, base_end - component).substr(0, 8));
-    if (dot != std::string_view::npos) parts.extension = std::string(path.substr(dot, 4));
+    parts.base = std::string(cut(path.substr(component, base_end - component), 8, shift_jis));
+    if (dot != std::string_view::npos) parts.extension = std::string(cut(path.substr(dot), 4, shift_jis));
     return parts;
 }
 

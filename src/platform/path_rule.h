@@ -15,8 +15,10 @@ struct PathParts {
 };
 
 // Spaces at the start are skipped. Backslash and slash separate, except a
-// backslash that is the second byte of a double-byte character.
-PathParts split_path(std::string_view path);
+// backslash that is the second byte of a double-byte character. A path of
+// the host's own character set (shift_jis false, UTF-8) has no double-byte
+// characters, and its cuts never split a character.
+PathParts split_path(std::string_view path, bool shift_jis = true);
 
 // Bytes a to z become A to Z; every other byte stays (no account is taken of
 // double-byte characters).

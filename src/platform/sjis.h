@@ -14,9 +14,11 @@ inline bool is_sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0
 inline bool is_sjis_trail(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // Length of the character that starts at byte i: 2 for a lead byte followed
-// by a trail byte, else 1. Walk a text from its start with it.
-inline size_t sjis_char_length(std::string_view s, size_t i) {
-    if (i + 1 < s.size() && is_sjis_lead(static_cast<uint8_t>(s[i])) &&
+// by a trail byte, else 1. Walk a text from its start with it. A text of the
+// host's own character set (pairs false) is walked byte by byte: there no
+// byte of a character is a separator or a letter.
+inline size_t sjis_char_length(std::string_view s, size_t i, bool pairs = true) {
+    if (pairs && i + 1 < s.size() && is_sjis_lead(static_cast<uint8_t>(s[i])) &&
         is_sjis_trail(static_cast<uint8_t>(s[i + 1])))
         return 2;
     return 1;

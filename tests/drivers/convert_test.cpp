@@ -66,6 +66,8 @@ TEST(OneProcess, EachRunGivesWhatAFreshProcessGives) {
         {"CTRL.AGK", "GR.BGK"}, {"CG.AGK", "STAGE.BGK"}, {"MAIN.DAT"}, {"CTRL.AGK", "GR.BGK"}};
 
     const std::string saved = fs::current_path().string();
+    // The fresh processes run in the C locale; so does this one.
+    ::setenv("LC_ALL", "C", 1);
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(runs[k][0] + " " + (runs[k].size() > 1 ? runs[k][1] : ""));
         const std::string fresh_dir = "fresh" + std::to_string(k);

@@ -34,6 +34,9 @@ TEST(CommandLine, WrongWordCountPrintsBannerAndUsage) {
         {"CG.AGK", "STAGE.BGK", "OUT", "MORE"},               // five words
         {"CG.AGK", "STAGE.BGK", "OUT", "MORE", "AND MORE"},   // six words
         {"CG.AGK"},  // archive-pair mode without a conversion archive
+        // data-file mode with a fourth word: the slip would write over the
+        // current directory, so it gets the usage too
+        {"MAIN.DAT", "OUT", "MORE"},
     };
     for (const auto& args : cases) {
         ScratchDir dir;
@@ -44,6 +47,32 @@ TEST(CommandLine, WrongWordCountPrintsBannerAndUsage) {
         EXPECT_EQ(r.out, kUsage);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(dir.tree(), kSmallPairTree);
+    }
+}
+
+// Asked for on their own, the usage and the banner go to standard output
+// with exit status 0; anywhere else the words are file names as before.
+TEST(CommandLine, HelpAndVersionOnTheirOwn) {
+    const std::string banner = kUsage.substr(0, kUsage.find('\n') + 1);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, 0, kUsage},
+        {{"--version"}, 0, banner},
+        {{"--help", "x"}, 0, ""},  // not alone: a path whose extension names no control file
+    };
+    cases[2].status = 1;
+    cases[2].out = sjis("コントロールファイルが特定出来ません\n");
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const RunResult r = run_varnex(c.args, dir.path());
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(dir.tree().empty());
     }
 }
 

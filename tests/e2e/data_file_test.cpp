@@ -50,7 +50,7 @@ Bytes built_sprite(const Bytes& palette) { return expected_kt2('N', kFrames, &pa
 
 // ---- command line -----------------------------------------------------------
 
-TEST(DataFileCommandLine, OnlyThreeWordsWriteIntoTheOutputDirectory) {
+TEST(DataFileCommandLine, ThreeWordsWriteIntoTheOutputDirectory) {
     struct Case {
         std::vector<std::string> args;
         std::string prefix;  // where the files land, relative to the scratch root
@@ -58,7 +58,6 @@ TEST(DataFileCommandLine, OnlyThreeWordsWriteIntoTheOutputDirectory) {
     const std::vector<Case> cases = {
         {{"MAIN.DAT"}, ""},
         {{"MAIN.DAT", "out"}, "out/"},  // upper-cased to OUT\, found as out
-        {{"MAIN.DAT", "out", "unused"}, ""},
     };
     const Bytes palette = palette_block(3);
     const Bytes text = plain_data(100);

@@ -116,7 +116,7 @@ protected:
         CaptureStdout();
         CaptureStderr();
         ConsoleReporter reporter;
-        OutputTarget out{directory ? *directory : out_dir(), query, std::nullopt};
+        OutputTarget out{directory ? *directory : out_dir(), query, TextMode::bytes, std::nullopt};
         const int result =
             write_output_file(reporter, out, name, data.data(), static_cast<int32_t>(data.size())) ? 1 : 0;
         Outcome o{result, GetCapturedStdout(), ""};

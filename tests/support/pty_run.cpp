@@ -74,10 +74,9 @@ PtyRun::PtyRun(const PtyLaunch& launch) {
     std::vector<char*> argv;
     for (auto& s : argv_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_strings = launch.env;
+    std::vector<std::string> env_strings = program_environment(launch.env);
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
-    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
     envp.push_back(nullptr);
 
     pid_ = ::fork();

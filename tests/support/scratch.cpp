@@ -43,7 +43,16 @@ std::vector<std::string> ScratchDir::tree() const {
 
 std::string varnex_binary() { return VARNEX_BINARY; }
 
-RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdin_bytes) {
+std::vector<std::string> program_environment(const std::vector<std::string>& env) {
+    std::vector<std::string> out = env;
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("LC_ALL=", 0) == 0; }))
+        out.push_back("LC_ALL=C");
+    for (char** e = environ; *e != nullptr; ++e) out.push_back(*e);
+    return out;
+}
+
+RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdin_bytes,
+                     const std::vector<std::string>& env) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
@@ -61,8 +70,13 @@ RunResult run_varnex(const std::vector<std::string>& args, const std::string& cw
     for (auto& s : argv_strings) argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> env_strings = program_environment(env);
+    std::vector<char*> envp;
+    for (auto& s : env_strings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
     pid_t pid;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);

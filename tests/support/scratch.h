@@ -29,9 +29,15 @@ struct RunResult {
 };
 
 // Runs the varnex binary with args in directory cwd, standard input from
-// stdin_bytes (closed at its end), and collects both output streams.
+// stdin_bytes (closed at its end), and collects both output streams. The
+// program runs in the C locale unless env ("NAME=value", added to the
+// test's environment) names another.
 RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd,
-                     const std::string& stdin_bytes = "");
+                     const std::string& stdin_bytes = "", const std::vector<std::string>& env = {});
+
+// The test's environment with env in front, and LC_ALL=C unless env sets
+// LC_ALL: the program's bytes on standard output depend on the locale.
+std::vector<std::string> program_environment(const std::vector<std::string>& env);
 
 // Path of the varnex binary under test.
 std::string varnex_binary();

@@ -1,0 +1,30 @@
+// Text on this host: the character set of the user's locale decides how the
+// DOS texts are shown and how names from container data become file names.
+// Bytes mode (the C locale and Shift-JIS locales) writes every byte as the
+// DOS tool did; UTF-8 mode converts the Shift-JIS (CP932) texts. Every
+// other locale is taken in bytes mode.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace varnex {
+
+enum class TextMode { bytes, utf8 };
+
+// Takes LC_CTYPE from the environment (only that category: the C library's
+// error texts stay those of the C locale) and its character set.
+TextMode text_mode_from_locale();
+
+// A name from container data as it is shown: in bytes mode its bytes, each
+// control byte as '?'; in UTF-8 mode each character converted from CP932,
+// and each byte that does not convert, and each control character (C0, DEL,
+// C1), as '?'. Either way one column per byte of the name: a double-byte
+// character takes two, as on the DOS screen.
+std::string shown_name(std::string_view dos_name, TextMode mode);
+
+// The host file name of a name from container data: in bytes mode its
+// bytes; in UTF-8 mode the name converted from CP932 when all of it
+// converts, else its raw bytes.
+std::string host_name(std::string_view dos_name, TextMode mode);
+
+}  // namespace varnex
