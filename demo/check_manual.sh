@@ -19,7 +19,8 @@ if [ -n "$warnings" ]; then
 fi
 
 if command -v man >/dev/null; then
-  warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  # In a UTF-8 locale whatever the caller's: the page holds Japanese text.
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   if [ -n "$warnings" ]; then
     echo "FAIL: man warns:" >&2
     echo "$warnings" >&2

@@ -14,8 +14,15 @@ if (($#)); then
   build=$1
   configure+=(-B "$build")
 fi
-"${configure[@]}" >/dev/null
-cmake --build "$build" --target varnex varnex_make_samples
+# The build's own lines go to a log, shown only when it fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+echo "building varnex (log: $build/demo-build.log) ..."
+if ! { "${configure[@]}" && cmake --build "$build" --target varnex varnex_make_samples; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+mkdir -p "$build" && cp "$log" "$build/demo-build.log"
 
 echo
 demo/convert_samples.sh "$build/demo/varnex_make_samples" "$build/varnex" demo-out
