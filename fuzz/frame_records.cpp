@@ -3,7 +3,7 @@
 // choosing the kind (even: N, odd: E), then the stream.
 #include "decoders/probes.h"
 #include "harness.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::MemoryStream in(stream);
     const int result = scan_frame_records(in.get(), prefixed ? kKindN : kKindE);
     size_t position = 0;
-    FUZZ_CHECK(result == fuzz::scan_frame_records_reference(stream, prefixed, &position));
+    FUZZ_CHECK(result == test::scan_frame_records_reference(stream, prefixed, &position));
     FUZZ_CHECK(std::ftell(in.get()) == static_cast<long>(position));
     return 0;
 }

@@ -15,7 +15,7 @@
 #include "front/output_dir.h"
 #include "platform/free_space.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 namespace varnex::fuzz {
 
@@ -145,7 +145,7 @@ void check_decoded(const Block& block, int32_t out_size, const std::optional<Byt
     }
 }
 
-void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const Entry& expected) {
+void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const test::Entry& expected) {
     Block block;
     int32_t got = -7;
     const int result = load(path, index, block, got);

@@ -14,10 +14,13 @@ namespace varnex {
 class Block;
 }
 
+namespace varnex::test {
+struct Entry;
+}
+
 namespace varnex::fuzz {
 
 using Bytes = std::vector<uint8_t>;
-struct Entry;
 
 // Heap budget of the targets: the decoders' block (the budget less 30000
 // bytes) is then 96 KiB, past the 64 KiB mark and quick to reach, and small
@@ -96,6 +99,6 @@ void check_decoded(const Block& block, int32_t out_size, const std::optional<Byt
 // Loads record index of the container at path and checks the outcome
 // against expected; nothing may stay on the heap once the block is freed.
 using EntryLoader = int (*)(const std::string& path, int32_t index, Block& block, int32_t& size);
-void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const Entry& expected);
+void check_entry_load(EntryLoader load, const std::string& path, int32_t index, const test::Entry& expected);
 
 }  // namespace varnex::fuzz

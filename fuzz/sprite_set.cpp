@@ -5,7 +5,7 @@
 #include "decoders/sprite_set.h"
 #include "harness.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t out_size = 12345;
         Block block = build_sprite_set(in.get(), kind, stored_size, out_size);
 
-        const std::optional<Bytes> expected = fuzz::build_sprite_set_reference(stream, kind, g_palette, capacity);
+        const std::optional<Bytes> expected = test::build_sprite_set_reference(stream, kind, g_palette, capacity);
         // A set is handed out only when it is larger than the stored entry.
         const bool larger = expected && static_cast<int32_t>(expected->size()) > stored_size;
         fuzz::check_decoded(block, out_size, expected, larger);
