@@ -1,15 +1,17 @@
 // The decode loops alone, in MB/s of output: the program's type F expander
-// against the byte-at-a-time baseline, and the plane-stream expansion of the
-// sprite-set builder.
+// against the byte-at-a-time baseline (the reference expander of the tests
+// and fuzz targets), and the plane-stream expansion of the sprite-set
+// builder.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "bench_data.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
 #include "platform/byte_source.h"
-#include "reference_decoder.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::test::operator+;
@@ -46,13 +48,10 @@ void type_f_expander(benchmark::State& state) {
 
 void type_f_byte_at_a_time(benchmark::State& state) {
     const test::Bytes& stream = type_f_stream();
-    std::vector<uint8_t> out;
     for (auto _ : state) {
-        FILE* f = open_bytes(stream);
-        const int64_t n = bench::reference_expand_type_f(f, out, kExpanded + 1);
-        benchmark::DoNotOptimize(out.data());
-        std::fclose(f);
-        if (n != static_cast<int64_t>(kExpanded)) state.SkipWithError("expansion failed");
+        const std::optional<test::Bytes> out = test::expand_type_f_reference(stream, kExpanded + 1);
+        benchmark::DoNotOptimize(out);
+        if (!out || out->size() != kExpanded) state.SkipWithError("expansion failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kExpanded));
 }

@@ -7,10 +7,10 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 mib=${2:-24}
 
-scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev lz4 gzip tar
+scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target varnex varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure >/dev/null
 
 samples=$build/samples-$mib

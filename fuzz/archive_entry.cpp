@@ -9,20 +9,20 @@
 #include "decoders/sprite_set.h"
 #include "harness.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
-using varnex::fuzz::Entry;
+using varnex::test::Entry;
 
 namespace {
 
 std::string g_path;
 ArchiveReading g_reading;
 
-fuzz::Span tail_from(const Bytes& file, int32_t offset) {
+test::Span tail_from(const Bytes& file, int32_t offset) {
     if (static_cast<size_t>(offset) >= file.size()) return {};
-    return fuzz::Span(file).subspan(static_cast<size_t>(offset));
+    return test::Span(file).subspan(static_cast<size_t>(offset));
 }
 
 // The entry of record e as the loader must hand it out.
@@ -31,21 +31,21 @@ Entry expected_entry(const Bytes& file, const DirEntry& e) {
     const size_t capacity = budget - 30000;
     const bool framed = e.kind == 'E' || e.kind == 'M' || (e.kind == 'N' && g_reading.shared_dir == nullptr);
     if (e.kind == 'F' && e.stored_size > 2) {
-        const auto expanded = fuzz::expand_type_f_reference(tail_from(file, e.offset), capacity);
+        const auto expanded = test::expand_type_f_reference(tail_from(file, e.offset), capacity);
         if (!expanded) return {};
         const auto n = static_cast<int32_t>(expanded->size());
-        const bool image = n > 36 && fuzz::sg_header(expanded->data());
+        const bool image = n > 36 && test::sg_header(expanded->data());
         if (n > 0 && (n > e.stored_size || image)) return {image ? 1 : 0, *expanded};
     } else if (framed && e.stored_size > 2) {
-        const fuzz::Span tail = tail_from(file, e.offset);
-        if (fuzz::scan_frame_records_reference(tail, e.kind == 'N') == 1) {
-            const auto set = fuzz::build_sprite_set_reference(tail, e.kind, g_reading.palette, capacity);
+        const test::Span tail = tail_from(file, e.offset);
+        if (test::scan_frame_records_reference(tail, e.kind == 'N') == 1) {
+            const auto set = test::build_sprite_set_reference(tail, e.kind, g_reading.palette, capacity);
             if (!set) return {};
             if (static_cast<int32_t>(set->size()) > e.stored_size) return {2, *set};
-            return fuzz::stored_entry(file, e.offset, e.stored_size, budget, false);
+            return test::stored_entry(file, e.offset, e.stored_size, budget, false);
         }
     }
-    return fuzz::stored_entry(file, e.offset, e.stored_size, budget, true);
+    return test::stored_entry(file, e.offset, e.stored_size, budget, true);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include "harness.h"
 #include "platform/byte_order.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
-using varnex::fuzz::Entry;
+using varnex::test::Entry;
 
 namespace {
 
@@ -29,15 +29,15 @@ bool field_text_ok(const std::string& text, size_t width) {
 Entry expected_entry(const Bytes& file, int32_t offset, int32_t stored_size, bool sgn) {
     const uint32_t budget = fuzz::kSmallBudget;
     if (offset < 0) return {};  // the stream cannot be positioned there
-    const fuzz::Span tail =
-        static_cast<size_t>(offset) < file.size() ? fuzz::Span(file).subspan(static_cast<size_t>(offset)) : fuzz::Span{};
-    if (sgn && fuzz::scan_frame_records_reference(tail, true) == 1) {
-        const auto set = fuzz::build_sprite_set_reference(tail, 'N', g_reading.palette, budget - 30000);
+    const test::Span tail =
+        static_cast<size_t>(offset) < file.size() ? test::Span(file).subspan(static_cast<size_t>(offset)) : test::Span{};
+    if (sgn && test::scan_frame_records_reference(tail, true) == 1) {
+        const auto set = test::build_sprite_set_reference(tail, 'N', g_reading.palette, budget - 30000);
         if (!set) return {};
         if (static_cast<int32_t>(set->size()) > stored_size) return {2, *set};
-        return fuzz::stored_entry(file, offset, stored_size, budget, false);
+        return test::stored_entry(file, offset, stored_size, budget, false);
     }
-    return fuzz::stored_entry(file, offset, stored_size, budget, true);
+    return test::stored_entry(file, offset, stored_size, budget, true);
 }
 
 }  // namespace

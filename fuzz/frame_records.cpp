@@ -3,7 +3,7 @@
 // choosing the kind (even: N, odd: E), then the stream.
 #include "decoders/probes.h"
 #include "harness.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FrameScan scan = scan_frame_records(in, prefixed ? kKindN : kKindE);
     const int result = scan == FrameScan::list ? 1 : scan == FrameScan::not_list ? 0 : -1;
     size_t position = 0;
-    FUZZ_CHECK(result == fuzz::scan_frame_records_reference(stream, prefixed, &position));
+    FUZZ_CHECK(result == test::scan_frame_records_reference(stream, prefixed, &position));
     FUZZ_CHECK(in.tell() == static_cast<int64_t>(position));
     return 0;
 }

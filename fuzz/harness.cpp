@@ -12,7 +12,7 @@
 #include "diagnostics/reporter.h"
 #include "platform/byte_source.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 namespace varnex::fuzz {
 
@@ -125,7 +125,7 @@ void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, boo
     }
 }
 
-void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const Entry& expected) {
+void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected) {
     Block block;
     int32_t got = -7;
     ConsoleReporter reporter;

@@ -14,10 +14,13 @@
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
 
+namespace varnex::test {
+struct Entry;
+}
+
 namespace varnex::fuzz {
 
 using Bytes = std::vector<uint8_t>;
-struct Entry;
 
 // Heap budget of the targets: the decoders' block (the budget less 30000
 // bytes) is then 96 KiB, past the 64 KiB mark and quick to reach, and small
@@ -78,6 +81,6 @@ void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, boo
 // against expected; nothing may stay on the heap once the block is freed.
 using EntryLoader =
     std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
-void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const Entry& expected);
+void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected);
 
 }  // namespace varnex::fuzz

@@ -5,7 +5,7 @@
 #include "decoders/sprite_set.h"
 #include "harness.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MemorySource in(stream);
         const Decoded got = build_sprite_set(in, kind, stored_size, palette);
 
-        const std::optional<Bytes> expected = fuzz::build_sprite_set_reference(stream, kind, palette, capacity);
+        const std::optional<Bytes> expected = test::build_sprite_set_reference(stream, kind, palette, capacity);
         // A set is handed out only when it is larger than the stored entry.
         const bool larger = expected && static_cast<int32_t>(expected->size()) > stored_size;
         fuzz::check_decoded(got, expected, larger);

@@ -4,7 +4,7 @@
 #include "decoders/type_f.h"
 #include "harness.h"
 #include "platform/heap.h"
-#include "reference.h"
+#include "support/reference.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MemorySource in(stream);
         const Decoded got = expand_type_f(in, stored_size);
 
-        const auto expected = fuzz::expand_type_f_reference(stream, fuzz::kSmallBudget - 30000);
+        const auto expected = test::expand_type_f_reference(stream, fuzz::kSmallBudget - 30000);
         const auto n = expected ? static_cast<int32_t>(expected->size()) : 0;
-        const bool accepted = n > 0 && (n > stored_size || (n > 36 && fuzz::sg_header(expected->data())));
+        const bool accepted = n > 0 && (n > stored_size || (n > 36 && test::sg_header(expected->data())));
         fuzz::check_decoded(got, expected, accepted);
         // The expansion's block is exactly as long as the data, and the only one.
         if (got.status == DecodeStatus::accepted) {

@@ -15,6 +15,23 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+namespace {
+
+// A number for a field of bits bits. A fixture holds what its test asked
+// for: a number that would wrap into the field and read back as another is
+// refused instead.
+uint32_t field_value(int64_t value, int bits, const char* what) {
+    if (value < 0 || value >= (int64_t{1} << bits)) throw std::invalid_argument(std::string(what) + " out of range");
+    return static_cast<uint32_t>(value);
+}
+
+// The program reads offsets and sizes of data files as signed 32-bit numbers.
+int32_t int32_value(size_t value, const char* what) {
+    return static_cast<int32_t>(field_value(static_cast<int64_t>(value), 31, what));
+}
+
+}  // namespace
+
 // ---- compressed streams ------------------------------------------------------
 
 void FlagGroupWriter::item(bool reference, const Bytes& payload) {
@@ -140,6 +157,7 @@ void lz_parse(const Bytes& data, size_t unit, size_t window, size_t max_len, siz
 }  // namespace
 
 Bytes type_f_run(int32_t size, uint8_t value) {
+    if (size < 1) throw std::invalid_argument("type F run size out of range");
     TypeFWriter w;
     w.literal(value);
     for (int32_t left = size - 1; left > 0; left -= 255) w.reference(1, left < 255 ? left : 255);
@@ -225,7 +243,9 @@ Bytes frame_list(uint8_t kind, const std::vector<Frame>& frames) {
     for (size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         if (kind == 'N') {
-            out.push_back(static_cast<uint8_t>((f.x & 0x7F) | ((f.y & 1) << 7)));
+            field_value(f.x, 7, "kind N frame x");
+            field_value(f.y, 9, "kind N frame y");
+            out.push_back(static_cast<uint8_t>(f.x | ((f.y & 1) << 7)));
             out.push_back(static_cast<uint8_t>(f.y >> 1));
         }
         const uint8_t end = f.end_mark ? *f.end_mark : (i + 1 == frames.size() ? 255 : 0);
@@ -240,6 +260,7 @@ Bytes sprite_entry(uint8_t kind, const std::vector<Frame>& frames, const Bytes& 
 
 Bytes expected_kt2(uint8_t kind, const std::vector<Frame>& frames, const Bytes* palette_block,
                    const Bytes& plane_data) {
+    field_value(static_cast<int64_t>(frames.size()), 16, "KT2 record count");
     std::vector<uint8_t> list;
     for (const Frame& f : frames)
         if (std::find(list.begin(), list.end(), f.palette) == list.end()) list.push_back(f.palette);
@@ -293,11 +314,13 @@ Bytes plain_data(size_t size, uint8_t seed) {
 
 namespace {
 
-void put_record(Bytes& dir, int index, uint8_t group, int32_t offset, uint8_t kind, int32_t size) {
+// Checks every field before it writes one, so that a refused record leaves
+// the directory as it was.
+void put_record(Bytes& dir, int index, uint8_t group, int64_t offset, uint8_t kind, int64_t size) {
     const size_t at = static_cast<size_t>(index) * 8;
-    if (at + 8 > dir.size()) throw std::out_of_range("record outside the directory");
-    const auto o = static_cast<uint32_t>(offset);
-    const auto s = static_cast<uint32_t>(size);
+    if (index < 0 || at + 8 > dir.size()) throw std::out_of_range("record outside the directory");
+    const uint32_t o = field_value(offset, 24, "archive record offset");
+    const uint32_t s = field_value(size, 24, "archive record size");
     const uint8_t rec[8] = {group,
                             static_cast<uint8_t>(o >> 16),
                             static_cast<uint8_t>(o >> 8),
@@ -309,13 +332,18 @@ void put_record(Bytes& dir, int index, uint8_t group, int32_t offset, uint8_t ki
     std::copy(rec, rec + 8, dir.begin() + static_cast<long>(at));
 }
 
+// Records the data at offset, then appends it: a refused record adds no data.
+void add_entry(Bytes& dir, int index, uint8_t group, size_t offset, uint8_t kind, const Bytes& data, Bytes& to) {
+    put_record(dir, index, group, static_cast<int64_t>(offset), kind, static_cast<int64_t>(data.size()));
+    to.insert(to.end(), data.begin(), data.end());
+}
+
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(int dir_bytes) : dir_bytes_(dir_bytes), dir_(static_cast<size_t>(dir_bytes), 0) {}
 
 int ArchiveWriter::add(uint8_t kind, const Bytes& data, uint8_t group) {
-    const int32_t offset = append_data(data);
-    set_record(next_, group, offset, kind, static_cast<int32_t>(data.size()));
+    add_entry(dir_, next_, group, static_cast<size_t>(dir_bytes_) + data_.size(), kind, data, data_);
     return next_++;
 }
 
@@ -326,7 +354,7 @@ void ArchiveWriter::set_record(int index, uint8_t group, int32_t offset, uint8_t
 }
 
 int32_t ArchiveWriter::append_data(const Bytes& data) {
-    const auto offset = static_cast<int32_t>(dir_bytes_ + data_.size());
+    const int32_t offset = int32_value(static_cast<size_t>(dir_bytes_) + data_.size(), "archive data offset");
     data_.insert(data_.end(), data.begin(), data.end());
     return offset;
 }
@@ -338,39 +366,47 @@ void ArchiveWriter::write(const std::string& path) const { write_file(path, byte
 SharedPairWriter::SharedPairWriter(uint8_t control_group) : control_group_(control_group), dir_(1024, 0) {}
 
 int SharedPairWriter::add_control(uint8_t kind, const Bytes& data) {
-    const auto offset = static_cast<int32_t>(1024 + control_data_.size());
-    control_data_.insert(control_data_.end(), data.begin(), data.end());
-    put_record(dir_, next_, control_group_, offset, kind, static_cast<int32_t>(data.size()));
+    add_entry(dir_, next_, control_group_, 1024 + control_data_.size(), kind, data, control_data_);
     return next_++;
 }
 
 int SharedPairWriter::add_conversion(uint8_t kind, const Bytes& data, uint8_t group) {
-    const auto offset = static_cast<int32_t>(conversion_data_.size());
-    conversion_data_.insert(conversion_data_.end(), data.begin(), data.end());
-    put_record(dir_, next_, group, offset, kind, static_cast<int32_t>(data.size()));
+    add_entry(dir_, next_, group, conversion_data_.size(), kind, data, conversion_data_);
     return next_++;
 }
 
 void SharedPairWriter::skip(int count) { next_ += count; }
 
+Bytes SharedPairWriter::control_bytes() const { return dir_ + control_data_; }
+
 void SharedPairWriter::write(const std::string& control_path, const std::string& conversion_path) const {
-    write_file(control_path, dir_ + control_data_);
-    write_file(conversion_path, conversion_data_);
+    write_file(control_path, control_bytes());
+    write_file(conversion_path, conversion_bytes());
 }
 
 // ---- data files ------------------------------------------------------------
 
+namespace {
+
+void put_text(Bytes& rec, size_t at, const std::string& text, size_t width, const char* what) {
+    if (text.size() > width) throw std::invalid_argument(std::string(what) + " longer than its field");
+    std::copy(text.begin(), text.end(), rec.begin() + static_cast<long>(at));
+}
+
+}  // namespace
+
 int DataFileWriter::add(const std::string& name, const std::string& ext, const Bytes& data) {
-    const int32_t offset = append_data(data);
-    add_raw(name, ext, offset, static_cast<int32_t>(data.size()));
+    // The record first: a refused one adds no data.
+    add_raw(name, ext, int32_value(dat_.size(), "data file offset"), int32_value(data.size(), "data file entry size"));
+    dat_.insert(dat_.end(), data.begin(), data.end());
     return static_cast<int>(idx_.size() / 32) - 1;
 }
 
 void DataFileWriter::add_raw(const std::string& name_field, const std::string& ext_field, int32_t offset,
                              int32_t stored_size) {
     Bytes rec(32, ' ');
-    for (size_t i = 0; i < name_field.size() && i < 21; ++i) rec[i] = static_cast<uint8_t>(name_field[i]);
-    for (size_t i = 0; i < ext_field.size() && i < 3; ++i) rec[21 + i] = static_cast<uint8_t>(ext_field[i]);
+    put_text(rec, 0, name_field, 21, "data file name");
+    put_text(rec, 21, ext_field, 3, "data file extension");
     const auto o = static_cast<uint32_t>(offset);
     const auto s = static_cast<uint32_t>(stored_size);
     for (int k = 0; k < 4; ++k) {
@@ -381,7 +417,7 @@ void DataFileWriter::add_raw(const std::string& name_field, const std::string& e
 }
 
 int32_t DataFileWriter::append_data(const Bytes& data) {
-    const auto offset = static_cast<int32_t>(dat_.size());
+    const int32_t offset = int32_value(dat_.size(), "data file offset");
     dat_.insert(dat_.end(), data.begin(), data.end());
     return offset;
 }

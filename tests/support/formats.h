@@ -1,7 +1,8 @@
 // Writers for every container format the program reads, used to build test
 // fixtures in code. They write what the formats allow, and on request what
 // they do not (truncated streams, raw records), so that tests can show a
-// fault with a few bytes.
+// fault with a few bytes. A value that its field cannot hold is refused with
+// std::invalid_argument, never wrapped or cut; the writer is then as it was.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +55,8 @@ private:
     FlagGroupWriter groups_{FlagGroupWriter::WordOrder::little_endian};
 };
 
-// A type F stream of size bytes (1 or more) of one value: a literal, then
-// references at distance 1 of up to 255 bytes each.
+// A type F stream of size bytes (1 or more; others refused) of one value: a
+// literal, then references at distance 1 of up to 255 bytes each.
 Bytes type_f_run(int32_t size, uint8_t value);
 
 // Compresses data as a type F stream (LZ77 with literals, short, long and
@@ -95,7 +96,8 @@ struct Frame {
 // and y (lines) place it on the screen (kind N).
 Frame frame(uint8_t width, uint8_t height, uint8_t palette, uint8_t x = 0, uint16_t y = 0);
 
-// A frame-record list of kind E, M (4-byte records) or N (6-byte records).
+// A frame-record list of kind E, M (4-byte records) or N (6-byte records;
+// an x or y beyond its bits is refused).
 Bytes frame_list(uint8_t kind, const std::vector<Frame>& frames);
 
 // A sprite-set entry as the games store it: the frame-record list, then the
@@ -105,6 +107,7 @@ Bytes sprite_entry(uint8_t kind, const std::vector<Frame>& frames, const Bytes& 
 // The KT2 sprite set that the program builds from these frames, their plane
 // data and the palette block (null: zero bytes as palettes). Only the last
 // frame may carry the end mark 255: the program's list stops at the first.
+// More than 65535 frames are refused: the set's record count has 16 bits.
 Bytes expected_kt2(uint8_t kind, const std::vector<Frame>& frames, const Bytes* palette_block,
                    const Bytes& plane_data);
 
@@ -118,7 +121,8 @@ Bytes palette_block(uint8_t seed = 1);
 Bytes plain_data(size_t size, uint8_t seed = 7);
 
 // An archive with a directory of dir_bytes (1024 or 2048) and the entries'
-// data after it, in the order they were added.
+// data after it, in the order they were added. Offsets and sizes are 24-bit
+// record fields.
 class ArchiveWriter {
 public:
     explicit ArchiveWriter(int dir_bytes = 2048);
@@ -126,7 +130,8 @@ public:
     int add(uint8_t kind, const Bytes& data, uint8_t group = 0);
     // Leaves the next record empty (kind 0).
     void skip(int count = 1);
-    // Writes record index as given (offset and size may point anywhere).
+    // Writes record index as given (offset and size may point anywhere the
+    // 24-bit fields reach).
     void set_record(int index, uint8_t group, int32_t offset, uint8_t kind, int32_t stored_size);
     // Appends data without a record; returns its offset.
     int32_t append_data(const Bytes& data);
@@ -150,6 +155,8 @@ public:
     int add_control(uint8_t kind, const Bytes& data);
     int add_conversion(uint8_t kind, const Bytes& data, uint8_t group = 1);
     void skip(int count = 1);
+    Bytes control_bytes() const;
+    Bytes conversion_bytes() const { return conversion_data_; }
     void write(const std::string& control_path, const std::string& conversion_path) const;
 
 private:
@@ -165,7 +172,8 @@ class DataFileWriter {
 public:
     // Adds a record; name up to 21 bytes and ext up to 3, padded with spaces.
     int add(const std::string& name, const std::string& ext, const Bytes& data);
-    // A record with its fields as given (name_field 21 bytes, ext_field 3).
+    // A record with its fields as given (name_field up to 21 bytes, ext_field
+    // up to 3, padded with spaces; offset and size any 32-bit values).
     void add_raw(const std::string& name_field, const std::string& ext_field, int32_t offset, int32_t stored_size);
     int32_t append_data(const Bytes& data);
     Bytes index_bytes() const { return idx_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,12 @@ TEST(EncodeTypeF, RoundTripsThroughTheExpander) {
     EXPECT_LE(encode_type_f(at_4096).size(), encode_type_f(x).size() + 10);
 }
 
+TEST(TypeFRun, ExpandsToItsSizeAndRefusesNone) {
+    for (const int32_t size : {1, 2, 255, 256, 257, 1000})
+        EXPECT_EQ(expand(type_f_run(size, 0x5A)), Bytes(static_cast<size_t>(size), 0x5A)) << size;
+    for (const int32_t size : {0, -1}) EXPECT_THROW(type_f_run(size, 0x5A), std::invalid_argument) << size;
+}
+
 class PlaneEncoder : public testing::Test {
 protected:
     // The plane data the sprite-set builder expands from stream, behind a
@@ -218,6 +225,28 @@ TEST(FrameList, LaysOutRecordsAndPrefixes) {
     EXPECT_EQ(frame_list('M', {a, b}), (Bytes{10, 20, 255, 7, 1, 2, 3, 9}));
 }
 
+TEST(FrameList, RefusesWhatItsFieldsCannotHold) {
+    const struct {
+        const char* what;
+        std::function<Bytes()> write;
+    } cases[] = {
+        {"kind N x 128", [] { return frame_list('N', {frame(1, 1, 0, 128)}); }},
+        {"kind N x 255", [] { return frame_list('N', {frame(1, 1, 0, 0), frame(1, 1, 0, 255)}); }},
+        {"kind N y 512", [] { return frame_list('N', {frame(1, 1, 0, 0, 512)}); }},
+        {"kind N y 65535", [] { return frame_list('N', {frame(1, 1, 0, 0, 65535)}); }},
+        {"sprite entry, kind N y 512", [] { return sprite_entry('N', {frame(1, 1, 0, 0, 512)}, {}); }},
+        {"KT2 of 65536 records", [] { return expected_kt2('E', std::vector<Frame>(65536), nullptr, {}); }},
+        {"KT2, kind N x 128", [] { return expected_kt2('N', {frame(1, 1, 0, 128)}, nullptr, {}); }},
+    };
+    for (const auto& c : cases) EXPECT_THROW(c.write(), std::invalid_argument) << c.what;
+
+    // The largest values still fit.
+    EXPECT_EQ(frame_list('N', {frame(1, 1, 0, 127, 511)}), (Bytes{0xFF, 0xFF, 1, 1, 255, 0}));
+    const Bytes most = expected_kt2('E', std::vector<Frame>(65535), nullptr, {});
+    EXPECT_EQ(most.size(), 8u + 32 + 4 * 65535u);
+    EXPECT_EQ(Bytes(most.begin(), most.begin() + 8), (Bytes{'K', 'T', '2', 'E', 0xFF, 0xFF, 1, 0}));
+}
+
 TEST(ExpectedKt2, MatchesTheLayoutByHand) {
     const Bytes palettes = palette_block(2);
     Frame a;
@@ -269,6 +298,74 @@ TEST(Contents, SgImagesPalettesAndPlainData) {
         }
     }
     EXPECT_NE(plain_data(100, 1), plain_data(100, 2));
+}
+
+// ---- containers -----------------------------------------------------------
+
+Bytes record_at(const Bytes& directory, int index, size_t size) {
+    const auto at = directory.begin() + static_cast<long>(static_cast<size_t>(index) * size);
+    return Bytes(at, at + static_cast<long>(size));
+}
+
+TEST(ContainerWriters, HoldTheLargestValuesOfTheirFieldsAndRefuseMore) {
+    // The archive and both halves of the pair hold data up to the last
+    // offset a 24-bit field reaches, so that any further entry lies past it.
+    const Bytes largest(0xFFFFFF, 0x11);
+    ArchiveWriter archive(2048);
+    archive.append_data(Bytes(0xFFFFFF - 2048, 0x22));
+    const int at_last_offset = archive.add('Q', {1});
+    archive.set_record(1, 9, 0xFFFFFF, 'X', 0xFFFFFF);
+    ArchiveWriter empty(1024);
+    SharedPairWriter pair;
+    pair.add_control('P', Bytes(0xFFFFFF - 1024, 0x33));
+    const int control_at_last = pair.add_control('Q', {2});
+    const int conversion_largest = pair.add_conversion('R', largest);
+    const int conversion_at_last = pair.add_conversion('S', {3}, 4);
+    DataFileWriter data;
+    data.add(std::string(21, 'N'), "EXT", {4});
+    data.add("A", "B", {5});
+    data.add_raw(std::string(21, 'R'), "RAW", -1, 0x7FFFFFFF);
+
+    EXPECT_EQ(record_at(archive.bytes(), at_last_offset, 8), (Bytes{0, 0xFF, 0xFF, 0xFF, 'Q', 0, 0, 1}));
+    EXPECT_EQ(record_at(archive.bytes(), 1, 8), (Bytes{9, 0xFF, 0xFF, 0xFF, 'X', 0xFF, 0xFF, 0xFF}));
+    const Bytes control = pair.control_bytes();
+    EXPECT_EQ(record_at(control, control_at_last, 8), (Bytes{0, 0xFF, 0xFF, 0xFF, 'Q', 0, 0, 1}));
+    EXPECT_EQ(record_at(control, conversion_largest, 8), (Bytes{1, 0, 0, 0, 'R', 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(record_at(control, conversion_at_last, 8), (Bytes{4, 0xFF, 0xFF, 0xFF, 'S', 0, 0, 1}));
+    const Bytes index = data.index_bytes();
+    EXPECT_EQ(record_at(index, 0, 32), (bytes_of(std::string(21, 'N') + "EXT") + Bytes{0, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(record_at(index, 1, 32), (bytes_of("A" + std::string(20, ' ') + "B  ") + Bytes{1, 0, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(record_at(index, 2, 32),
+              (bytes_of(std::string(21, 'R') + "RAW") + Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
+
+    const std::function<Bytes()> archive_bytes = [&] { return archive.bytes(); };
+    const std::function<Bytes()> empty_bytes = [&] { return empty.bytes(); };
+    const std::function<Bytes()> pair_bytes = [&] { return pair.control_bytes() + pair.conversion_bytes(); };
+    const std::function<Bytes()> data_bytes = [&] { return data.index_bytes() + data.data_bytes(); };
+    const struct {
+        const char* what;
+        const std::function<Bytes()>& held;  // what the writer holds
+        std::function<void()> call;
+    } refused[] = {
+        {"archive entry past the last offset", archive_bytes, [&] { archive.add('Q', {1}); }},
+        {"archive entry of 2^24 bytes", empty_bytes, [&] { empty.add('Q', largest + Bytes{0}); }},
+        {"archive record offset 2^24", archive_bytes, [&] { archive.set_record(2, 0, 0x1000000, 'Q', 1); }},
+        {"archive record offset -1", archive_bytes, [&] { archive.set_record(2, 0, -1, 'Q', 1); }},
+        {"archive record size 2^24", archive_bytes, [&] { archive.set_record(2, 0, 2048, 'Q', 0x1000000); }},
+        {"archive record size -1", archive_bytes, [&] { archive.set_record(2, 0, 2048, 'Q', -1); }},
+        {"control entry past the last offset", pair_bytes, [&] { pair.add_control('Q', {1}); }},
+        {"conversion entry past the last offset", pair_bytes, [&] { pair.add_conversion('Q', {1}); }},
+        {"data file name of 22 bytes", data_bytes, [&] { data.add(std::string(22, 'N'), "BIN", {1}); }},
+        {"data file extension of 4 bytes", data_bytes, [&] { data.add("NAME", "BINS", {1}); }},
+        {"raw name field of 22 bytes", data_bytes, [&] { data.add_raw(std::string(22, 'N'), "BIN", 0, 1); }},
+        {"raw extension field of 4 bytes", data_bytes, [&] { data.add_raw("NAME", "BINS", 0, 1); }},
+    };
+    for (const auto& r : refused) {
+        const Bytes before = r.held();
+        EXPECT_THROW(r.call(), std::invalid_argument) << r.what;
+        // Neither a record nor data of a refused entry stays behind.
+        EXPECT_TRUE(r.held() == before) << r.what;
+    }
 }
 
 TEST(StreamOf, ReadsBackFromTheFirstByte) {

@@ -1,5 +1,7 @@
-// Independent decoders written from the formats alone, the oracles of the
-// fuzz targets: what the program must produce for any bytes.
+// Independent decoders written from the formats alone: what the program must
+// produce for any bytes. They are the oracles of the fuzz targets and of the
+// tests, and the byte-at-a-time baseline of the decode benchmark, so that
+// all of them hold the program to one reading of the formats.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace varnex::fuzz {
+namespace varnex::test {
 
 using Bytes = std::vector<uint8_t>;
 using Span = std::span<const uint8_t>;
@@ -37,4 +39,4 @@ struct Entry {
 // The stored-data fallback: stored_size bytes from offset of file.
 Entry stored_entry(Span file, int64_t offset, int32_t stored_size, uint32_t heap_budget, bool sg_test);
 
-}  // namespace varnex::fuzz
+}  // namespace varnex::test

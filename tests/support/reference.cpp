@@ -1,6 +1,6 @@
-#include "reference.h"
+#include "support/reference.h"
 
-namespace varnex::fuzz {
+namespace varnex::test {
 
 bool sg_header(const uint8_t* b) {
     return b[0] == 'S' && b[1] == 'G' && b[2] >= 1 && b[2] <= 80 && b[3] >= 1 && b[3] <= 200;
@@ -149,4 +149,4 @@ Entry stored_entry(Span file, int64_t offset, int32_t stored_size, uint32_t heap
     return e;
 }
 
-}  // namespace varnex::fuzz
+}  // namespace varnex::test
