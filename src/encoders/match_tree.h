@@ -10,6 +10,7 @@
 // that matches the new one up to the cap gives way to it: the newer position
 // is nearer and matches whatever the old one matched, up to the cap.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -50,8 +51,13 @@ inline uint32_t extend(const uint32_t* a, const uint32_t* b, uint32_t len, uint3
 template <class Symbol, uint32_t kWindow, uint32_t kCap>
 class Tree {
 public:
+    // Keys are below 2^key_bits.
     Tree(const Symbol* data, size_t size, unsigned key_bits)
-        : data_(data), size_(size), head_(size_t{1} << key_bits, 0), children_(2 * kSlots) {}
+        : data_(data),
+          size_(size),
+          mask_(std::bit_ceil(std::min<size_t>(size, kWindow) + 1) - 1),
+          head_(size_t{1} << key_bits, 0),
+          children_(2 * (mask_ + 1)) {}
 
     // Inserts position i under key and returns its longest match (length 0
     // when there is none) among the earlier positions of the same key within
@@ -63,8 +69,8 @@ public:
         // Where the next node that precedes i goes (i's left child) and the
         // next that follows it (its right child), and the symbols all nodes
         // on each side are known to share with i.
-        uint32_t* smaller = &children_[2 * (at & kMask)];
-        uint32_t* larger = &children_[2 * (at & kMask) + 1];
+        uint32_t* smaller = &children_[2 * (at & mask_)];
+        uint32_t* larger = &children_[2 * (at & mask_) + 1];
         uint32_t node = head_[key];
         head_[key] = at;
         uint32_t len_smaller = 0;
@@ -77,7 +83,7 @@ public:
                 *larger = 0;
                 break;
             }
-            uint32_t* const pair = &children_[2 * (node & kMask)];
+            uint32_t* const pair = &children_[2 * (node & mask_)];
             const Symbol* const from = cur - distance;
             uint32_t len = len_smaller < len_larger ? len_smaller : len_larger;
             // In a run the previous position's best match, one symbol on, is
@@ -110,17 +116,15 @@ public:
     }
 
 private:
-    // Slots of the children: more than the window, so that no position
-    // within it shares a slot with a newer one.
-    static constexpr uint32_t kSlots = std::bit_ceil(kWindow + 1);
-    static constexpr uint32_t kMask = kSlots - 1;
-
     // Positions are stored biased so that 0 (an empty tree or child) lies
     // beyond the window of every position.
-    static uint32_t biased(size_t i) { return static_cast<uint32_t>(i) + kSlots; }
+    static uint32_t biased(size_t i) { return static_cast<uint32_t>(i) + kWindow + 1; }
 
     const Symbol* data_;
     size_t size_;
+    // The children's slots: more than the window (or than the data), so
+    // that no position within reach shares a slot with a newer one.
+    size_t mask_;
     std::vector<uint32_t> head_;
     std::vector<uint32_t> children_;
     Match hint_;

@@ -92,7 +92,7 @@ void smallest_parse(const Costs& c, const Length* longest, size_t n, Item&& item
     // position differ by at most one flag word, so 16-bit lanes hold them
     // over a 32-bit base.
     size_t ring = 1;
-    while (ring <= c.longest_max) ring <<= 1;
+    while (ring <= c.longest_max && ring <= n) ring <<= 1;
     const size_t mask = ring - 1;
     std::vector<Lanes> lanes(ring);
     std::vector<int32_t> base(ring);

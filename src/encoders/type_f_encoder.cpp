@@ -1,5 +1,7 @@
 #include "encoders/type_f_encoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "encoders/flag_groups.h"
@@ -16,9 +18,13 @@ constexpr uint32_t kLongest = 255;
 // end marker 3.
 constexpr parse::Costs kCosts{1, 2, 3, 3, 2, 15, kLongest};
 
-constexpr unsigned kKeyBits = 16;
+// Keys of key_bits bits: 16 for long inputs, fewer for short ones, whose
+// trees stay small anyway and whose tables then cost less to set up.
+unsigned key_bits_for(size_t size) {
+    return static_cast<unsigned>(std::clamp(static_cast<int>(std::bit_width(size)), 8, 16));
+}
 
-uint32_t key_of(uint32_t three_bytes) { return (three_bytes * 2654435761u) >> (32 - kKeyBits); }
+uint32_t key_of(uint32_t three_bytes, unsigned key_bits) { return (three_bytes * 2654435761u) >> (32 - key_bits); }
 
 }  // namespace
 
@@ -32,18 +38,19 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
     std::vector<uint8_t> longest(n);
     std::vector<uint16_t> distance(n);
     if (n >= 2) {
-        match::Tree<uint8_t, kWindow, kLongest> tree(data.data(), n, kKeyBits);
+        const unsigned key_bits = key_bits_for(n);
+        match::Tree<uint8_t, kWindow, kLongest> tree(data.data(), n, key_bits);
         std::vector<uint32_t> last_pair(size_t{1} << 16, 0);  // position + 1; 0: none yet
         for (size_t i = 0; i + 1 < n; ++i) {
             const uint32_t pair = data[i] | (uint32_t{data[i + 1]} << 8);
             match::Match m;
             if (i + 2 < n) {
-                m = tree.insert(i, key_of(pair | (uint32_t{data[i + 2]} << 16)));
+                m = tree.insert(i, key_of(pair | (uint32_t{data[i + 2]} << 16), key_bits));
             }
             if (m.length < 3) {
                 const uint32_t last = last_pair[pair];
                 m = last != 0 && i + 1 - last <= kWindow ? match::Match{2, static_cast<uint32_t>(i + 1 - last)}
-                                                          : match::Match{};
+                                                         : match::Match{};
             }
             last_pair[pair] = static_cast<uint32_t>(i + 1);
             longest[i] = static_cast<uint8_t>(m.length);
