@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -18,12 +19,12 @@ namespace varnex::test {
 
 namespace detail {
 
-// While it lives, the decoders' block is 2 MiB (enough for every expansion
+// While it lives, the decoders' block is 3 MiB (enough for every expansion
 // of these tests) instead of nearly the whole budget, which keeps thousands
 // of decodes cheap.
 class SmallBlock {
 public:
-    SmallBlock() : saved_(heap_budget()) { heap_set_budget(heap_bytes_in_use() + kDecoderReserve + (2u << 20)); }
+    SmallBlock() : saved_(heap_budget()) { heap_set_budget(heap_bytes_in_use() + kDecoderReserve + (3u << 20)); }
     SmallBlock(const SmallBlock&) = delete;
     SmallBlock& operator=(const SmallBlock&) = delete;
     ~SmallBlock() { heap_set_budget(saved_); }
@@ -75,16 +76,21 @@ inline std::optional<Bytes> build_set(const SpriteFrames& set, const Bytes& stre
 }  // namespace detail
 
 // The header part the builder writes before the planes of these frames: the
-// window a plane stream of theirs may reach back into.
-inline Bytes plane_window(const SpriteFrames& set) {
-    return detail::build_set(set, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}).value();
+// window a plane stream of theirs may reach back into. Built once per set.
+inline const Bytes& plane_window(const SpriteFrames& set) {
+    static std::map<Bytes, Bytes> built;
+    const Bytes key = Bytes{set.kind} + frame_list(set.kind, set.frames);
+    auto it = built.find(key);
+    if (it == built.end())
+        it = built.emplace(key, detail::build_set(set, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00}).value()).first;
+    return it->second;
 }
 
 // The plane bytes the builder makes of stream after the frames' header part;
 // nullopt when it fails, stops before the stream's last byte, or builds
 // another header part.
 inline std::optional<Bytes> expand_plane_stream(const SpriteFrames& set, const Bytes& stream) {
-    const Bytes window = plane_window(set);
+    const Bytes& window = plane_window(set);
     const std::optional<Bytes> whole = detail::build_set(set, stream);
     if (!whole || whole->size() < window.size() || !std::equal(window.begin(), window.end(), whole->begin()))
         return std::nullopt;

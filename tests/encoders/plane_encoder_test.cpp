@@ -43,8 +43,7 @@ Bytes encode_checked(const SpriteFrames& set, const Bytes& planes, const std::st
 class EveryStream {
 public:
     EveryStream(const Bytes& window, const Bytes& planes)
-        : out_(window + planes), start_(window.size()), units_(planes.size() / 4),
-          least_(16 * (units_ + 1), kNone) {}
+        : out_(window + planes), start_(window.size()), units_(planes.size() / 4), least_(16 * (units_ + 1), kNone) {}
 
     size_t least() { return rest(0, 0); }
 
@@ -60,7 +59,8 @@ private:
         for (size_t d = 1; d <= kWindowUnits && 4 * d <= at; ++d) {
             for (size_t count = 1; count <= std::min<size_t>(65535, units_ - u); ++count) {
                 bool same = true;
-                for (size_t t = 4 * (count - 1); t < 4 * count; ++t) same = same && out_[at + t] == out_[at + t - 4 * d];
+                for (size_t t = 4 * (count - 1); t < 4 * count; ++t)
+                    same = same && out_[at + t] == out_[at + t - 4 * d];
                 if (!same) break;
                 if (count <= 7) least = std::min(least, flag + 2 + rest(u + count, next));
                 least = std::min(least, flag + 4 + rest(u + count, next));
@@ -84,17 +84,27 @@ Bytes window_unit(const Bytes& window, size_t u) {
 // A unit of its own: no header part holds it.
 Bytes own_unit(uint32_t n) { return {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0xEE, 0xDD}; }
 
+// Units 0 to count - 1 of their own, all different.
+Bytes own_units(uint32_t count) {
+    Bytes out;
+    for (uint32_t k = 0; k < count; ++k) {
+        const Bytes u = own_unit(k);
+        out.insert(out.end(), u.begin(), u.end());
+    }
+    return out;
+}
+
 Bytes units_of(const std::vector<Bytes>& units) {
     Bytes out;
     for (const Bytes& u : units) out.insert(out.end(), u.begin(), u.end());
     return out;
 }
 
-TEST(EncodePlanes, EveryShortInputIsAsSmallAsAnyStream) {
+TEST(PlaneStreamEncoder, EveryShortInputIsAsSmallAsAnyStream) {
     // Every sequence of up to 5 units drawn from two of the header part and
     // two of their own, after both kinds of header alignment.
     for (const SpriteFrames* set : {&kE, &kN}) {
-        const Bytes window = plane_window(*set);
+        const Bytes& window = plane_window(*set);
         const std::vector<Bytes> letters = {window_unit(window, 0), window_unit(window, 3), own_unit(1), own_unit(2)};
         for (unsigned size = 0; size <= 5; ++size) {
             unsigned count = 1;
@@ -103,19 +113,19 @@ TEST(EncodePlanes, EveryShortInputIsAsSmallAsAnyStream) {
                 std::vector<Bytes> units;
                 for (unsigned k = 0, c = code; k < size; ++k, c /= 4) units.push_back(letters[c % 4]);
                 const Bytes planes = units_of(units);
-                const std::string name = std::string(1, static_cast<char>(set->kind)) + " code " + std::to_string(code) +
-                                         " of " + std::to_string(size);
+                const std::string name = std::string(1, static_cast<char>(set->kind)) + " code " +
+                                         std::to_string(code) + " of " + std::to_string(size);
                 EXPECT_EQ(encode_checked(*set, planes, name).size(), EveryStream(window, planes).least()) << name;
             }
         }
     }
 }
 
-TEST(EncodePlanes, SmallRandomInputsAreAsSmallAsAnyStream) {
+TEST(PlaneStreamEncoder, SmallRandomInputsAreAsSmallAsAnyStream) {
     std::mt19937 rng(4242);
     for (int round = 0; round < 160; ++round) {
         const SpriteFrames& set = round % 2 == 0 ? kE : kN;
-        const Bytes window = plane_window(set);
+        const Bytes& window = plane_window(set);
         const unsigned letters = std::vector<unsigned>{2, 3, 6, 40}[round % 4];
         std::vector<Bytes> units;
         for (size_t k = 0, size = 8 + rng() % 25; k < size; ++k) {
@@ -128,9 +138,9 @@ TEST(EncodePlanes, SmallRandomInputsAreAsSmallAsAnyStream) {
     }
 }
 
-TEST(EncodePlanes, ReferencesReachIntoTheHeaderPart) {
-    const Bytes e = plane_window(kE);
-    const Bytes n = plane_window(kN);
+TEST(PlaneStreamEncoder, ReferencesReachIntoTheHeaderPart) {
+    const Bytes& e = plane_window(kE);
+    const Bytes& n = plane_window(kN);
     ASSERT_EQ(e.size() % 4, 0u);
     ASSERT_EQ(n.size() % 4, 2u);
     const struct {
@@ -148,32 +158,20 @@ TEST(EncodePlanes, ReferencesReachIntoTheHeaderPart) {
         {"palette, kind N, out of step", kN, Bytes(n.begin() + 8, n.begin() + 40), 2 + 32 + 4},
         // The first unit of the set, from 8192 units back: the planes' first
         // 8181 units of their own, then the whole header part again.
-        {"distance 8192", kE, units_of([] {
-             std::vector<Bytes> u;
-             for (uint32_t k = 0; k < 8181; ++k) u.push_back(own_unit(k));
-             return u;
-         }()) + e,
-         8181 * 4 + 4 + 4 + 2 * 512},
-        {"distance 8193", kE, units_of([] {
-             std::vector<Bytes> u;
-             for (uint32_t k = 0; k < 8182; ++k) u.push_back(own_unit(k));
-             return u;
-         }()) + e,
-         8193 * 4 + 4 + 2 * 513},
+        {"distance 8192", kE, own_units(8181) + e, 8181 * 4 + 4 + 4 + 2 * 512},
+        {"distance 8193", kE, own_units(8182) + e, 8193 * 4 + 4 + 2 * 513},
     };
     for (const auto& c : cases) EXPECT_EQ(encode_checked(c.set, c.planes, c.name).size(), c.size) << c.name;
 }
 
-TEST(EncodePlanes, EdgesOfTheFormatTakeTheSizesTheyMust) {
+TEST(PlaneStreamEncoder, EdgesOfTheFormatTakeTheSizesTheyMust) {
     const Bytes unit = own_unit(7);
     const auto run = [&](size_t units) {
         Bytes out;
         for (size_t k = 0; k < units; ++k) out.insert(out.end(), unit.begin(), unit.end());
         return out;
     };
-    std::vector<Bytes> distinct;
-    for (uint32_t k = 0; k < 8192; ++k) distinct.push_back(own_unit(k));
-    const Bytes far = units_of(distinct);
+    const Bytes far = own_units(8192);
     const Bytes head(far.begin(), far.begin() + 64);
     const struct {
         const char* name;
@@ -199,9 +197,29 @@ TEST(EncodePlanes, EdgesOfTheFormatTakeTheSizesTheyMust) {
     EXPECT_TRUE(varnex::encode_planes(plane_window(kE), {}) == (Bytes{0x80, 0x00, 0x00, 0x00, 0x00, 0x00}));
 }
 
-TEST(EncodePlanes, RefusesPlanesOfPartUnits) {
-    const Bytes window = plane_window(kE);
-    for (const size_t size : {1, 2, 3, 5}) EXPECT_THROW(varnex::encode_planes(window, Bytes(size, 0)), std::invalid_argument);
+TEST(PlaneStreamEncoder, LongInputsKeepTheirLeastSize) {
+    // Segments of 14 units seen nowhere else and a copy of their first two:
+    // a short reference is always the better choice, and the size follows.
+    // Long enough (400,000 units) for costs to outgrow any narrow counter.
+    constexpr size_t kSegments = 25000;
+    Bytes planes;
+    for (uint32_t s = 0, k = 0; s < kSegments; ++s) {
+        Bytes segment;
+        for (int u = 0; u < 14; ++u, ++k)
+            segment.insert(segment.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8),
+                                           static_cast<uint8_t>(k >> 16), 0xD1});
+        const Bytes first_two(segment.begin(), segment.begin() + 8);
+        segment.insert(segment.end(), first_two.begin(), first_two.end());
+        planes.insert(planes.end(), segment.begin(), segment.end());
+    }
+    const size_t items = 15 * kSegments + 1;
+    EXPECT_EQ(encode_checked(kE, planes, "segments").size(), kSegments * (14 * 4 + 2) + 4 + 2 * ((items + 15) / 16));
+}
+
+TEST(PlaneStreamEncoder, RefusesPlanesOfPartUnits) {
+    const Bytes& window = plane_window(kE);
+    for (const size_t size : {1, 2, 3, 5})
+        EXPECT_THROW(varnex::encode_planes(window, Bytes(size, 0)), std::invalid_argument);
 }
 
 }  // namespace

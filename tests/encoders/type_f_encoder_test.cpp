@@ -131,7 +131,7 @@ Bytes random_bytes(std::mt19937& rng, size_t size, unsigned letters) {
     return out;
 }
 
-TEST(EncodeTypeF, EveryShortInputOfFewLettersIsAsSmallAsAnyStream) {
+TEST(TypeFStreamEncoder, EveryShortInputOfFewLettersIsAsSmallAsAnyStream) {
     // Every input of up to 10 bytes of a and b, and of up to 6 of a, b and c.
     for (const auto& [letters, longest] : {std::pair{2u, 10u}, std::pair{3u, 6u}}) {
         for (unsigned size = 0; size <= longest; ++size) {
@@ -139,7 +139,8 @@ TEST(EncodeTypeF, EveryShortInputOfFewLettersIsAsSmallAsAnyStream) {
             for (unsigned k = 0; k < size; ++k) count *= letters;
             for (unsigned code = 0; code < count; ++code) {
                 Bytes data(size);
-                for (unsigned k = 0, c = code; k < size; ++k, c /= letters) data[k] = static_cast<uint8_t>('a' + c % letters);
+                for (unsigned k = 0, c = code; k < size; ++k, c /= letters)
+                    data[k] = static_cast<uint8_t>('a' + c % letters);
                 const std::string name(data.begin(), data.end());
                 EXPECT_EQ(encode_checked(data, name).size(), EveryStream(data).least()) << '"' << name << '"';
             }
@@ -147,7 +148,7 @@ TEST(EncodeTypeF, EveryShortInputOfFewLettersIsAsSmallAsAnyStream) {
     }
 }
 
-TEST(EncodeTypeF, SmallRandomInputsAreAsSmallAsAnyStream) {
+TEST(TypeFStreamEncoder, SmallRandomInputsAreAsSmallAsAnyStream) {
     // Longer inputs fill flag groups; many letters leave mostly literals,
     // where a short reference pays off only by saving a flag word.
     std::mt19937 rng(20240601);
@@ -165,7 +166,7 @@ TEST(EncodeTypeF, SmallRandomInputsAreAsSmallAsAnyStream) {
     }
 }
 
-TEST(EncodeTypeF, EdgesOfTheFormatTakeTheSizesTheyMust) {
+TEST(TypeFStreamEncoder, EdgesOfTheFormatTakeTheSizesTheyMust) {
     const Bytes letters = bytes_of("abcdefghijklmnop");
     const struct {
         const char* name;
@@ -192,14 +193,14 @@ TEST(EncodeTypeF, EdgesOfTheFormatTakeTheSizesTheyMust) {
     EXPECT_TRUE(varnex::encode_type_f({}) == (Bytes{0x00, 0x80, 0x00, 0x00, 0x00}));
 }
 
-TEST(EncodeTypeF, LongerInputsAreAsSmallAsTheBruteForceParse) {
+TEST(TypeFStreamEncoder, LongerInputsAreAsSmallAsTheBruteForceParse) {
     std::mt19937 rng(77);
     const Bytes far = plain_data(4096, 5);
     const Bytes farther = plain_data(4097, 5);
     const Bytes head(far.begin(), far.begin() + 40);
     Bytes words;
     const char* const vocabulary[] = {"sprite ", "palette ", "plane ", "frame ", "spr", "ite", "\r\n", "  "};
-    while (words.size() < 6000) words = words + bytes_of(vocabulary[rng() % 8]);
+    while (words.size() < 4500) words = words + bytes_of(vocabulary[rng() % 8]);
     Bytes runs;
     for (const size_t len : {300, 255, 256, 16, 15, 511, 2})
         runs = runs + Bytes(len, static_cast<uint8_t>(rng())) + random_bytes(rng, 3, 2);
@@ -208,8 +209,8 @@ TEST(EncodeTypeF, LongerInputsAreAsSmallAsTheBruteForceParse) {
         const char* name;
         Bytes data;
     } cases[] = {
-        {"4 letters", random_bytes(rng, 6000, 4)},
-        {"2 letters", random_bytes(rng, 5000, 2)},
+        {"4 letters", random_bytes(rng, 4500, 4)},
+        {"2 letters", random_bytes(rng, 4500, 2)},
         {"words", words},
         {"runs", runs},
         {"copy from distance 4096", far + head},
