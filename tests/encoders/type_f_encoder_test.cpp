@@ -224,5 +224,37 @@ TEST(TypeFStreamEncoder, LongerInputsAreAsSmallAsTheBruteForceParse) {
     EXPECT_LT(varnex::encode_type_f(far + head).size() + 30, varnex::encode_type_f(farther + head).size());
 }
 
+TEST(TypeFStreamEncoder, InputsOfMegabytesKeepTheirLeastSize) {
+    // A period of 4096 bytes in which no two neighbours repeat, its wrap
+    // from the last byte to the first included: the first period can only
+    // be literals, all after it only copies from 4096 back, 255 bytes each.
+    // Long inputs are searched in stretches; a stretch that saw less than a
+    // window before it would miss copies at its start.
+    Bytes every_pair;  // each pair of bytes once as neighbours (Lyndon-word order)
+    for (int a = 0; a < 256; ++a) {
+        every_pair.push_back(static_cast<uint8_t>(a));
+        for (int b = a + 1; b < 256; ++b) every_pair.insert(every_pair.end(), {uint8_t(a), uint8_t(b)});
+    }
+    Bytes period;
+    for (size_t start = 0; period.empty(); ++start) {
+        const Bytes candidate(every_pair.begin() + static_cast<ptrdiff_t>(start),
+                              every_pair.begin() + static_cast<ptrdiff_t>(start + 4096));
+        std::vector<bool> seen(1 << 16);
+        bool distinct = true;
+        for (size_t i = 0; i < 4096 && distinct; ++i) {
+            const size_t pair = candidate[i] << 8 | candidate[(i + 1) % 4096];
+            distinct = !seen[pair];
+            seen[pair] = true;
+        }
+        if (distinct) period = candidate;
+    }
+    constexpr size_t kCopies = 12000;  // about 3 MiB in all
+    Bytes data;
+    while (data.size() < 4096 + 255 * kCopies) data.insert(data.end(), period.begin(), period.end());
+    data.resize(4096 + 255 * kCopies);
+    const size_t items = 4096 + kCopies + 1;
+    EXPECT_EQ(encode_checked(data, "period").size(), 4096 + 3 * kCopies + 3 + 2 * ((items + 15) / 16));
+}
+
 }  // namespace
 }  // namespace varnex::test
