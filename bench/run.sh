@@ -11,7 +11,8 @@ scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target varnex varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure >/dev/null
+cmake --build "$build" -j "$(nproc)" --target varnex varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure \
+  varnex_bench_encode >/dev/null
 
 samples=$build/samples-$mib
 if [ ! -f "$samples/done" ]; then
@@ -72,6 +73,11 @@ loops=$("$OLDPWD/$build/bench/varnex_bench_decode" --benchmark_format=csv 2>/dev
   END {printf "%.0f %.0f %.0f", f/1e6, r/1e6, p/1e6}')
 read -r loop_f loop_ref loop_plane <<< "$loops"
 
+# The type F encoder and gzip -9 on the same 16 MiB of each workload's bytes,
+# alternated in one run: "encode NAME ENCODER-S GZIP-S ENCODER-B GZIP-B GREEDY-B".
+mkdir -p "$out"
+encode_lines=$("$OLDPWD/$build/bench/varnex_bench_encode" "$runs" 16 "$out")
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 mbps() { awk -v bytes="$1" -v t="$2" 'BEGIN {printf "%.0f", bytes / t / 1e6}'; }
 us_per() { awk -v t="$1" -v e="$2" -v n="$3" 'BEGIN {printf "%.1f", (t - e) / n * 1e6}'; }
@@ -110,6 +116,13 @@ per_arc=$(us_per "${T[tiny_arc]}" "${T[tiny_arc_copy]}" 256)
 per_dat=$(us_per "${T[tiny_dat]}" "${T[tiny_dat_copy]}" 2000)
 row "per entry beyond moving it, archive 256 (us)" "$per_arc" "" "$per_arc" "< 50" "<" 50
 row "per entry beyond moving it, data 2000 (us)" "$per_dat" "" "$per_dat" "< 50" "<" 50
+while read -r _ name enc gz _ _ _; do
+  row "type F encoder 16 MiB $name: vs gzip -9 (s)" "$enc" "$gz" "$(ratio "$gz" "$enc")" ">= 1x gzip -9" ">=" 1
+done <<< "$encode_lines"
+printf '\n%-44s %10s %10s %10s\n' "type F encoded size, 16 MiB (bytes)" "encoder" "gzip -9" "greedy"
+while read -r _ name _ _ enc_b gz_b greedy_b; do
+  printf '%-44s %10s %10s %10s\n' "$name" "$enc_b" "$gz_b" "$greedy_b"
+done <<< "$encode_lines"
 printf '\n%-44s %10s %10s %8s  %s\n' "peak RSS (KiB) against largest output block" "RSS" "block" "excess" "goal: excess <= 4096"
 rss() { row "$1" "$2" "$3" "$(( $2 - $3 ))" "<= 4096" "<=" 4096; }
 # The limit runs are shown for what they take; they have no goal.
