@@ -1,7 +1,5 @@
 #include "output/output_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/keyboard.h"
@@ -40,8 +38,7 @@ bool write_pieces(Reporter& reporter, int fd, const std::string& path, size_t na
                   int32_t size) {
     for (int32_t left = size; left > 0;) {
         const int32_t chunk = left < kMaxWrite ? left : kMaxWrite;
-        const ssize_t written = ::write(fd, block, static_cast<size_t>(chunk));
-        if (written < 0 && errno == EINTR) continue;
+        const long written = OutputDirectory::write_to(fd, block, static_cast<size_t>(chunk));
         if (written != chunk) {
             if (written < 0)
                 report_system_error(reporter, path, errno, name_at);
@@ -111,12 +108,11 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
         return false;
     }
     if (!write_pieces(reporter, fd, path, name_at, block, size)) {
-        ::close(fd);
+        OutputDirectory::close_file(fd);
         dir.discard(temp);
         return false;
     }
-    // A file system may report a failed write only when the file is closed.
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (OutputDirectory::close_file(fd) != 0) {
         report_system_error(reporter, path, errno, name_at);
         dir.discard(temp);
         return false;

@@ -159,6 +159,19 @@ int OutputDirectory::commit(const std::string& temp_name, std::string_view name)
     return 0;
 }
 
+long OutputDirectory::write_to(int fd, const uint8_t* bytes, size_t size) {
+    for (;;) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        return static_cast<long>(n);
+    }
+}
+
+int OutputDirectory::close_file(int fd) {
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return -1;
+}
+
 void OutputDirectory::discard(const std::string& temp_name) {
     const int saved = errno;
     const bool current = listed_ && listing_current();

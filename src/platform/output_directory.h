@@ -48,6 +48,13 @@ public:
     // Removes a temporary file that will not be completed.
     void discard(const std::string& temp_name);
 
+    // One write to a file made by create_temporary: the bytes written, or
+    // -1 with errno; retried when a signal interrupts it before any byte.
+    static long write_to(int fd, const uint8_t* bytes, size_t size);
+    // Closes it; 0, or -1 with errno (a file system may report a failed
+    // write only here). Interrupted, it is closed all the same.
+    static int close_file(int fd);
+
 private:
     bool listing_current();
     void note_own_change();
