@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 mib=${2:-24}
 
-scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar
+scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar libcli11-dev nlohmann-json3-dev
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null

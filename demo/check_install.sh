@@ -14,6 +14,9 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$prefix/bin/varnex" ] || fail "bin/varnex is not installed"
 [ -f "$prefix/share/man/man1/varnex.1" ] || fail "share/man/man1/varnex.1 is not installed"
+[ -x "$prefix/bin/varnex-tool" ] || fail "bin/varnex-tool is not installed"
+[ -f "$prefix/share/man/man1/varnex-tool.1" ] || fail "share/man/man1/varnex-tool.1 is not installed"
+"$prefix/bin/varnex-tool" --version | grep -q "^varnex-tool 3.0$" || fail "the installed varnex-tool does not run"
 cmp -s "$prefix/share/man/man1/varnex.1" "$source/docs/varnex.1" || fail "the installed manual page differs from docs/varnex.1"
 
 status=0

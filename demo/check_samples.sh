@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demo works: every sample set converts with exit status 0, nothing on
 # standard error, and exactly the files that the demo shows.
-#   usage: check_samples.sh MAKE_SAMPLES VARNEX
+#   usage: check_samples.sh MAKE_SAMPLES VARNEX VARNEX-TOOL
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 
@@ -9,7 +9,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
-"$here/convert_samples.sh" "$1" "$2" "$scratch/demo-out" >"$scratch/out" 2>"$scratch/err" || status=$?
+"$here/convert_samples.sh" "$1" "$2" "$3" "$scratch/demo-out" >"$scratch/out" 2>"$scratch/err" || status=$?
 fail() { echo "FAIL: $*" >&2; cat "$scratch/out" "$scratch/err" >&2; exit 1; }
 [ "$status" -eq 0 ] || fail "the demo exits with $status"
 [ ! -s "$scratch/err" ] || fail "the demo wrote to standard error"
@@ -26,4 +26,6 @@ expect() {
 expect stage BSTAE002.KT2 BSTAF000.SGD BSTAF007 BSTAM003.KT2 BSTAN004.KT2 BSTAQ006 BSTAS001.SGD
 expect gr BGRE003.KT2 BGRF002.SGD BGRN004
 expect main BG.SGD COLORS.PAL ENEMY.KT2 MAP01.MAP TITLE.KT2 readme.txt
-echo "the demo converts every sample set"
+grep -q "^7 entries, 8927 bytes stored, 30882 bytes written, 0 damaged$" "$scratch/out" ||
+  fail "the listing's summary is missing"
+echo "the demo converts every sample set and lists one"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Writes the sample containers into OUT/samples and converts each set into a
 # fresh directory of its own (OUT/stage, OUT/gr, OUT/main), showing the
-# program's lines and the files it made. The program writes Shift-JIS; iconv
-# turns it into UTF-8 for the terminal.
-#   usage: convert_samples.sh MAKE_SAMPLES VARNEX OUT
-# Exits with the first non-zero status of the program.
+# program's lines and the files it made, then lists one set with varnex-tool.
+# The programs write in the locale's character set.
+#   usage: convert_samples.sh MAKE_SAMPLES VARNEX VARNEX-TOOL OUT
+# Exits with the first non-zero status of the programs.
 set -euo pipefail
 make_samples=$(realpath "$1")
 varnex=$(realpath "$2")
-out=$3
+tool=$(realpath "$3")
+out=$4
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -25,10 +26,7 @@ convert() {
   echo "\$ varnex $* $dir"
   mkdir "$dir"
   local status=0
-  "$varnex" "$@" "$dir" >"$dir.out" 2>"$dir.err" || status=$?
-  iconv -f CP932 -t UTF-8 "$dir.out"
-  iconv -f CP932 -t UTF-8 "$dir.err" >&2
-  rm -f "$dir.out" "$dir.err"
+  "$varnex" "$@" "$dir" || status=$?
   echo "exit status $status"
   ls -l "$dir"
   echo
@@ -41,3 +39,7 @@ convert "shared directory: CG.AGK holds the directory of GR.BGK" gr \
   samples/gr/CG.AGK samples/gr/GR.BGK
 convert "data file: MAIN.DAT with its index table MAIN.IDX" main \
   samples/main/MAIN.DAT
+
+echo "== what the archive pair holds, without writing anything"
+echo "\$ varnex-tool list samples/stage/CG.AGK samples/stage/STAGE.BGK"
+"$tool" list samples/stage/CG.AGK samples/stage/STAGE.BGK

@@ -39,6 +39,15 @@ namespace {
 
 
 int64_t no_space(const std::string&) { return 0; }
+
+// A temporary output file's name: ".varnex-" and 20 letters and digits. An
+// entry may well be called ".varnex-something"; it is never that long.
+bool is_temporary(const std::string& name) {
+    if (name.size() != 28 || name.rfind(".varnex-", 0) != 0) return false;
+    for (size_t i = 8; i < name.size(); ++i)
+        if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9'))) return false;
+    return true;
+}
 int64_t unmeasurable(const std::string&) { return -1; }
 
 Bytes read_whole_file(const fs::path& path) {
@@ -51,7 +60,7 @@ void check_and_clean(const std::map<std::string, Bytes>& inputs, bool out_given)
     for (const auto& entry : fs::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         FUZZ_CHECK(!entry.is_symlink());
-        FUZZ_CHECK(name.rfind(".varnex-", 0) != 0);  // no temporary file outlives its run
+        FUZZ_CHECK(!is_temporary(name));  // no temporary file outlives its run
         if (name == "in") {
             size_t count = 0;
             for (const auto& file : fs::directory_iterator(entry.path())) {
@@ -65,7 +74,7 @@ void check_and_clean(const std::map<std::string, Bytes>& inputs, bool out_given)
         } else if (name == "out") {
             for (const auto& file : fs::directory_iterator(entry.path())) {
                 FUZZ_CHECK(out_given);
-                FUZZ_CHECK(file.path().filename().string().rfind(".varnex-", 0) != 0);
+                FUZZ_CHECK(!is_temporary(file.path().filename().string()));
                 FUZZ_CHECK(file.is_regular_file() && !file.is_symlink());
                 fs::remove(file.path());
             }

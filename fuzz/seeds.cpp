@@ -175,6 +175,8 @@ void path_seeds() {
 void conversion_seeds() {
     const auto add = [](uint8_t flags, const Bytes& first, const Bytes& second) {
         seed("conversion", Bytes{flags} + be(static_cast<uint32_t>(first.size()), 3) + first + second);
+        // The listing takes the same files: bit 0 the mode, bit 1 GR.BGK.
+        seed("list", Bytes{flags} + be(static_cast<uint32_t>(first.size()), 3) + first + second);
     };
     // Archive pairs: STAGE.BGK, then PELDOR2.AGK with 1024-byte directories.
     ArchiveWriter control(2048);

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev
+scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
 
 build=build/default
 configure=(cmake --preset default)
@@ -18,12 +18,12 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 echo "building varnex (log: $build/demo-build.log) ..."
-if ! { "${configure[@]}" && cmake --build "$build" --target varnex varnex_make_samples; } >"$log" 2>&1; then
+if ! { "${configure[@]}" && cmake --build "$build" --target varnex varnex-tool varnex_make_samples; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
 mkdir -p "$build" && cp "$log" "$build/demo-build.log"
 
 echo
-demo/convert_samples.sh "$build/demo/varnex_make_samples" "$build/varnex" demo-out
+demo/convert_samples.sh "$build/demo/varnex_make_samples" "$build/varnex" "$build/varnex-tool" demo-out
 echo "Samples in demo-out/samples, results in demo-out/stage, demo-out/gr and demo-out/main."

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev groff-base
+scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev groff-base libcli11-dev nlohmann-json3-dev
 
 jobs=$(nproc)
 log=$(mktemp)

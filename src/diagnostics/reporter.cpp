@@ -18,18 +18,18 @@ std::string diagnostic_text(const Diagnostic& d, TextMode mode) {
     return text;
 }
 
-void report(Reporter& r, const Message& m) { r.diagnostic(Diagnostic{&m, {}, 0, 0, std::string::npos}); }
+void report(Reporter& r, const Message& m) { r.diagnostic(Diagnostic{&m, {}, 0, 0, std::string::npos, nullptr}); }
 
 void report(Reporter& r, const Message& m, std::string_view subject, size_t data_from) {
-    r.diagnostic(Diagnostic{&m, std::string(subject), 0, 0, data_from});
+    r.diagnostic(Diagnostic{&m, std::string(subject), 0, 0, data_from, nullptr});
 }
 
 void report_system_error(Reporter& r, std::string_view subject, int error_number, size_t data_from) {
-    r.diagnostic(Diagnostic{&msg::path_errno, std::string(subject), error_number, 0, data_from});
+    r.diagnostic(Diagnostic{&msg::path_errno, std::string(subject), error_number, 0, data_from, nullptr});
 }
 
 void report_short_write(Reporter& r, std::string_view subject, long total_size, size_t data_from) {
-    r.diagnostic(Diagnostic{&msg::short_write, std::string(subject), 0, total_size, data_from});
+    r.diagnostic(Diagnostic{&msg::short_write, std::string(subject), 0, total_size, data_from, nullptr});
 }
 
 void ConsoleReporter::diagnostic(const Diagnostic& d) {

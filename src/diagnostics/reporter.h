@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "diagnostics/messages.h"
 #include "platform/text.h"
@@ -21,6 +22,9 @@ struct Diagnostic {
     // is the output directory from the command line and such a name);
     // npos when it has none.
     size_t data_from = std::string::npos;
+    // What exactly went wrong, in words, where the message covers several
+    // faults (a decoder's); null when the message says it all.
+    const char* detail = nullptr;
 };
 
 // The line of a diagnostic without the program's prefix and newline: the
@@ -59,6 +63,21 @@ public:
 
 private:
     TextMode mode_;
+};
+
+// Keeps what it is told, for a front end that reports per entry.
+class CollectingReporter final : public Reporter {
+public:
+    void diagnostic(const Diagnostic& d) override { diagnostics.push_back(d); }
+    void notice(const Message& m) override { notices.push_back(&m); }
+    void prompt(const Message&) override {}
+    void clear() {
+        diagnostics.clear();
+        notices.clear();
+    }
+
+    std::vector<Diagnostic> diagnostics;
+    std::vector<const Message*> notices;
 };
 
 // A message's text in the mode: its Shift-JIS bytes, or its UTF-8 text.

@@ -67,6 +67,7 @@ void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_pa
         return;
     }
     pair.reading.palette = pair.palette.data();
+    if (search == PaletteSearch::found) pair.palette_kind = dir_entry_at(pair.control_dir.data(), pair.palette_record).kind;
     if (search == PaletteSearch::none) {
         pair.stage = PairStage::no_palette;
         if (!past_no_palette) return;

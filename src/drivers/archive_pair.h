@@ -68,6 +68,7 @@ struct ArchivePair {
     Block conversion_dir;  // empty in shared-directory mode
     Block palette;
     int32_t palette_record = -1;
+    uint8_t palette_kind = 0;  // the kind byte of the palette's record
 
     const uint8_t* walked_directory() const { return names.shared ? control_dir.data() : conversion_dir.data(); }
 };

@@ -21,10 +21,13 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// 28 ASCII bytes in all: longer than any output name of ASCII bytes (a
+// data-file name and extension take at most 25), so a temporary name is
+// never an entry's.
 std::string random_part() {
     static std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(10, 'x');
+    std::string out(20, 'x');
     for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
     return out;
 }

@@ -36,7 +36,7 @@ public:
     int64_t free_space() const;
 
     // A new file under a temporary name that no entry has (".varnex-" and
-    // a random part), created exclusively, never through a link; its
+    // 20 random letters and digits), created exclusively, never through a link; its
     // descriptor, or -1 with errno. A fatal signal removes it.
     int create_temporary(std::string& temp_name);
 

@@ -41,8 +41,6 @@ std::vector<std::string> ScratchDir::tree() const {
     return names;
 }
 
-std::string varnex_binary() { return VARNEX_BINARY; }
-
 std::vector<std::string> program_environment(const std::vector<std::string>& env) {
     std::vector<std::string> out = env;
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("LC_ALL=", 0) == 0; }))
@@ -51,8 +49,27 @@ std::vector<std::string> program_environment(const std::vector<std::string>& env
     return out;
 }
 
+std::string varnex_binary() { return VARNEX_BINARY; }
+std::string tool_binary() { return VARNEX_TOOL_BINARY; }
+
+namespace {
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& stdin_bytes, const std::vector<std::string>& env);
+}  // namespace
+
 RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdin_bytes,
                      const std::vector<std::string>& env) {
+    return run_binary(varnex_binary(), args, cwd, stdin_bytes, env);
+}
+
+RunResult run_tool(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env) {
+    return run_binary(tool_binary(), args, cwd, "", env);
+}
+
+namespace {
+
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& stdin_bytes, const std::vector<std::string>& env) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe2(in_pipe, O_CLOEXEC) || ::pipe2(out_pipe, O_CLOEXEC) || ::pipe2(err_pipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
@@ -64,7 +81,7 @@ RunResult run_varnex(const std::vector<std::string>& args, const std::string& cw
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-    std::vector<std::string> argv_strings{varnex_binary()};
+    std::vector<std::string> argv_strings{binary};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : argv_strings) argv.push_back(s.data());
@@ -126,6 +143,8 @@ RunResult run_varnex(const std::vector<std::string>& args, const std::string& cw
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
+
+}  // namespace
 
 std::string sjis(const std::string& utf8) {
     iconv_t cd = ::iconv_open("CP932", "UTF-8");

@@ -39,8 +39,13 @@ RunResult run_varnex(const std::vector<std::string>& args, const std::string& cw
 // LC_ALL: the program's bytes on standard output depend on the locale.
 std::vector<std::string> program_environment(const std::vector<std::string>& env);
 
-// Path of the varnex binary under test.
+// Path of the varnex binary under test, and of varnex-tool.
 std::string varnex_binary();
+std::string tool_binary();
+
+// Runs varnex-tool as run_varnex runs varnex.
+RunResult run_tool(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::vector<std::string>& env = {});
 
 // The Shift-JIS bytes of a UTF-8 text (for comparing program output).
 std::string sjis(const std::string& utf8);

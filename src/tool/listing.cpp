@@ -1,0 +1,154 @@
+#include "tool/listing.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/sjis.h"
+#include "tool/words.h"
+
+namespace varnex {
+namespace {
+
+const char* outcome_name(EntryOutcome o) {
+    switch (o) {
+        case EntryOutcome::stored: return "stored";
+        case EntryOutcome::sg_image: return "sg_image";
+        case EntryOutcome::expanded: return "expanded";
+        case EntryOutcome::sprite_set: return "sprite_set";
+        case EntryOutcome::damaged: return "damaged";
+    }
+    return "damaged";
+}
+
+// A byte of a record as text: itself when it is a printable ASCII
+// character, else \xNN.
+std::string byte_text(uint8_t b) {
+    if (b >= 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(b));
+    return text;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char pair[4];
+    for (char c : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(static_cast<uint8_t>(c)));
+        out += pair;
+    }
+    return out;
+}
+
+// The name as UTF-8 text: each CP932 character converted, each byte that
+// does not convert as U+FFFD.
+std::string utf8_name(const std::string& dos) {
+    std::string out;
+    for (size_t i = 0; i < dos.size();) {
+        const size_t len = sjis_char_length(dos, i);
+        const std::string c = dos.substr(i, len);
+        i += len;
+        // ASCII as it is (JSON escapes the control characters).
+        if (len == 1 && static_cast<uint8_t>(c[0]) < 0x80) {
+            out += c;
+            continue;
+        }
+        // A character that converts never shows as '?'.
+        const std::string shown = shown_name(c, TextMode::utf8);
+        if (shown.find('?') == std::string::npos)
+            out += shown;
+        else
+            for (size_t k = 0; k < len; ++k) out += "\xEF\xBF\xBD";
+    }
+    return out;
+}
+
+std::string entry_error(const InventoryEntry& e, TextMode mode) {
+    std::string words = e.error ? diagnostic_words(*e.error, mode) : "damaged";
+    if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
+    return words;
+}
+
+std::string summary_line(const Inventory& inv) {
+    long long stored = 0;
+    long long written = 0;
+    for (const InventoryEntry& e : inv.entries) {
+        if (e.control) continue;
+        stored += e.stored_size;
+        if (e.outcome != EntryOutcome::damaged) written += e.written_size;
+    }
+    size_t count = 0;
+    for (const InventoryEntry& e : inv.entries) count += !e.control;
+    return std::to_string(count) + " entries, " + std::to_string(stored) + " bytes stored, " +
+           std::to_string(written) + " bytes written, " + std::to_string(inv.damaged()) + " damaged";
+}
+
+}  // namespace
+
+void print_listing(std::ostream& out, const Inventory& inv, TextMode mode, bool damaged_only) {
+    if (!damaged_only) out << "record group kind    offset    stored  becomes     written  name\n";
+    const bool archives = inv.mode != InventoryMode::data;
+    for (const InventoryEntry& e : inv.entries) {
+        if (damaged_only && e.outcome != EntryOutcome::damaged) continue;
+        char head[96];
+        const std::string group = archives ? byte_text(static_cast<uint8_t>(e.group + 65)) : "-";
+        const std::string kind = archives ? byte_text(e.kind) : "-";
+        std::snprintf(head, sizeof head, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
+                      group.c_str(), kind.c_str(), static_cast<long>(e.offset), static_cast<long>(e.stored_size),
+                      outcome_name(e.outcome));
+        out << head;
+        if (e.outcome == EntryOutcome::damaged) {
+            out << "      -  " << entry_error(e, mode) << "\n";
+        } else {
+            char size[16];
+            std::snprintf(size, sizeof size, "%7ld", static_cast<long>(e.written_size));
+            out << size << "  " << shown_name(e.name, mode) << "\n";
+        }
+    }
+    if (inv.palette_missing)
+        out << "no palette block: varnex stops before its first file; sprite sets are sized without one\n";
+    out << summary_line(inv) << "\n";
+}
+
+void print_json(std::ostream& out, const Inventory& inv) {
+    using nlohmann::ordered_json;
+    ordered_json doc;
+    doc["mode"] = inv.mode == InventoryMode::pair ? "pair" : inv.mode == InventoryMode::shared ? "shared" : "data";
+    doc["containers"] = inv.containers;
+    doc["directory_bytes"] = inv.directory_bytes ? ordered_json(*inv.directory_bytes) : ordered_json(nullptr);
+    if (inv.palette_record)
+        doc["palette"] = ordered_json{{"record", *inv.palette_record}, {"name", utf8_name(inv.palette_name)}};
+    else
+        doc["palette"] = nullptr;
+    ordered_json entries = ordered_json::array();
+    long long stored = 0;
+    long long written = 0;
+    size_t count = 0;
+    const bool archives = inv.mode != InventoryMode::data;
+    for (const InventoryEntry& e : inv.entries) {
+        const bool damaged = e.outcome == EntryOutcome::damaged;
+        ordered_json j;
+        j["record"] = e.record;
+        j["group"] = archives ? ordered_json(byte_text(static_cast<uint8_t>(e.group + 65))) : ordered_json(nullptr);
+        j["kind"] = archives ? ordered_json(byte_text(e.kind)) : ordered_json(nullptr);
+        j["kind_byte"] = archives ? ordered_json(e.kind) : ordered_json(nullptr);
+        j["offset"] = e.offset;
+        j["stored_size"] = e.stored_size;
+        j["result"] = outcome_name(e.outcome);
+        j["name"] = damaged ? ordered_json(nullptr) : ordered_json(utf8_name(e.name));
+        j["name_hex"] = damaged ? ordered_json(nullptr) : ordered_json(hex(e.name));
+        j["written_size"] = damaged ? ordered_json(nullptr) : ordered_json(e.written_size);
+        j["error"] = damaged ? ordered_json(entry_error(e, TextMode::utf8)) : ordered_json(nullptr);
+        entries.push_back(std::move(j));
+        if (e.control) continue;
+        ++count;
+        stored += e.stored_size;
+        if (!damaged) written += e.written_size;
+    }
+    doc["entries"] = std::move(entries);
+    doc["summary"] = ordered_json{
+        {"entries", count}, {"stored_bytes", stored}, {"written_bytes", written}, {"damaged", inv.damaged()}};
+    out << doc.dump(1) << "\n";
+}
+
+}  // namespace varnex

@@ -1,0 +1,3 @@
+#include "tool/tool_main.h"
+
+int main(int argc, char** argv) { return varnex::tool_main(argc, argv); }

@@ -1,0 +1,135 @@
+#include "tool/tool_main.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "drivers/inventory.h"
+#include "platform/byte_source.h"
+#include "platform/console.h"
+#include "platform/path_rule.h"
+#include "platform/signals.h"
+#include "platform/text.h"
+#include "tool/listing.h"
+#include "tool/words.h"
+
+namespace varnex {
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The container words as varnex takes them: an archive pair or a data file,
+// told by the first word's extension.
+bool container_words_fit(const std::vector<std::string>& words, bool dos_paths, std::string& why) {
+    if (words.empty() || words.size() > 2) {
+        why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
+        return false;
+    }
+    const std::string ext = upper_ascii(split_path(words[0], dos_paths).extension);
+    const bool pair = ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K';
+    if (pair && words.size() == 2) return true;
+    if (ext == ".DAT" && words.size() == 1) return true;
+    why = pair ? "an archive pair needs the conversion archive too"
+               : ext == ".DAT" ? "a data file takes no second container"
+                               : "the first container is neither .xGK nor .DAT: " + words[0];
+    return false;
+}
+
+struct Run {
+    TextMode text;
+    bool json = false;
+    std::vector<std::string> words;
+};
+
+// list and test: 0, or 1 when the containers cannot be read (or, testing,
+// when anything is damaged).
+int inventory_command(const Run& r, bool testing) {
+    std::string why;
+    if (!container_words_fit(r.words, r.text == TextMode::bytes, why)) {
+        std::cerr << "varnex-tool: " << why << "\n";
+        return kUsageError;
+    }
+    CollectingReporter unused;
+    const RunContext run{unused, host_files(r.text == TextMode::bytes), nullptr, r.text};
+    const Inventory inv = take_inventory(run, r.words);
+    if (inv.unreadable_words != nullptr) {
+        std::cerr << "varnex-tool: " << inv.unreadable_words;
+        if (inv.unreadable) std::cerr << ": " << diagnostic_words(*inv.unreadable, r.text);
+        std::cerr << "\n";
+        return 1;
+    }
+    if (r.json && !testing)
+        print_json(std::cout, inv);
+    else
+        print_listing(std::cout, inv, r.text, testing);
+    std::cout.flush();
+    if (testing && (inv.damaged() > 0 || inv.palette_missing)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int tool_main(int argc, char** argv) {
+    console_start();
+    install_cleanup_handlers();
+    Run r;
+    r.text = text_mode_from_locale();
+
+    CLI::App app{"varnex-tool: lists and tests the containers that varnex converts, through the same readers."};
+    app.name("varnex-tool");
+    app.set_version_flag("--version", "varnex-tool 3.0");
+    app.require_subcommand(1);
+    app.fallthrough(false);
+
+    CLI::App* list = app.add_subcommand("list", "One line per entry: what varnex writes for it, or why it cannot.");
+    list->add_option("containers", r.words, "CTRL.xGK CONV.xGK, or FILE.DAT")->required();
+    list->add_flag("--json", r.json, "One JSON document on standard output (fields: varnex-tool(1)).");
+
+    CLI::App* test = app.add_subcommand("test", "Decodes every entry in memory; lists the damaged ones.");
+    test->add_option("containers", r.words, "CTRL.xGK CONV.xGK, or FILE.DAT")->required();
+
+    std::string topic;
+    CLI::App* help = app.add_subcommand("help", "The help of the program, or of one command.");
+    help->add_option("command", topic, "list, test or help");
+
+    // `varnex-tool help list` and `varnex-tool list --help` show one page.
+    const auto page_of = [&](const CLI::App* sub) { return sub->help("varnex-tool"); };
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        const std::vector<CLI::App*> parsed = app.get_subcommands();
+        std::cout << (parsed.empty() || parsed.front() == help ? app.help() : page_of(parsed.front()));
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << "varnex-tool 3.0\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "varnex-tool: " << e.what() << "\n"
+                  << "Run 'varnex-tool --help' for the commands, 'varnex-tool help COMMAND' for one.\n";
+        return kUsageError;
+    }
+
+    if (*help) {
+        if (topic.empty()) {
+            std::cout << app.help();
+            return 0;
+        }
+        for (CLI::App* sub : app.get_subcommands({})) {
+            if (sub->get_name() == topic) {
+                std::cout << page_of(sub);
+                return 0;
+            }
+        }
+        std::cerr << "varnex-tool: no command " << topic << "\n";
+        return kUsageError;
+    }
+    if (*list) return inventory_command(r, false);
+    if (*test) return inventory_command(r, true);
+    return kUsageError;
+}
+
+}  // namespace varnex
