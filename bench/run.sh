@@ -11,7 +11,7 @@ scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar 
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target varnex varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure \
+cmake --build "$build" -j "$(nproc)" --target varnex varnex-tool varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure \
   varnex_bench_encode >/dev/null
 
 samples=$build/samples-$mib
@@ -27,6 +27,7 @@ if [ ! -f "$samples/done" ]; then
 fi
 
 varnex=$PWD/$build/varnex
+tool=$PWD/$build/varnex-tool
 measure=$PWD/$build/bench/varnex_bench_measure
 copy=$PWD/$build/bench/varnex_bench_copy
 out=$PWD/$build/out
@@ -52,6 +53,10 @@ m tf_gzip      sh -c "gzip -dc typef/raw.gz > '$out/raw.bin'"
 m pl_varnex    "$varnex" plane/CG.AGK plane/PL.BGK "$out"
 m pl_lz4       lz4 -q -d -f plane/raw.lz4 "$out/raw.bin"
 m pl_gzip      sh -c "gzip -dc plane/raw.gz > '$out/raw.bin'"
+m arc_list     "$tool" list stored/CG.AGK stored/BIG.BGK
+m arc_test     "$tool" test stored/CG.AGK stored/BIG.BGK
+m dat_list     "$tool" list stored/MAIN.DAT
+m tf_test      "$tool" test typef/CG.AGK typef/TF.BGK
 m tiny_arc     "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
 m tiny_dat     "$varnex" tiny/TINY.DAT "$out"
 m lim_full     "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
@@ -103,6 +108,10 @@ row "stored archive 16 MiB/256: vs tar -x (s)" "${T[arc_varnex]}" "${T[arc_tar]}
 row "stored archive: vs 32 KiB reader/writer (s)" "${T[arc_varnex]}" "${T[arc_copy]}" "$(ratio "${T[arc_copy]}" "${T[arc_varnex]}")" ""
 row "stored data file 2000 entries: vs cp (s)" "${T[dat_varnex]}" "${T[dat_cp]}" "$(ratio "${T[dat_cp]}" "${T[dat_varnex]}")" ">= 0.75x cp" ">=" 0.75
 row "stored data file: vs 32 KiB reader/writer (s)" "${T[dat_varnex]}" "${T[dat_copy]}" "$(ratio "${T[dat_copy]}" "${T[dat_varnex]}")" ""
+row "varnex-tool list, stored archive: vs varnex (s)" "${T[arc_list]}" "${T[arc_varnex]}" "$(ratio "${T[arc_varnex]}" "${T[arc_list]}")" "(writes nothing)"
+row "varnex-tool test, stored archive: vs varnex (s)" "${T[arc_test]}" "${T[arc_varnex]}" "$(ratio "${T[arc_varnex]}" "${T[arc_test]}")" ""
+row "varnex-tool list, data file 2000: vs varnex (s)" "${T[dat_list]}" "${T[dat_varnex]}" "$(ratio "${T[dat_varnex]}" "${T[dat_list]}")" ""
+row "varnex-tool test, type F: vs varnex (s)" "${T[tf_test]}" "${T[tf_varnex]}" "$(ratio "${T[tf_varnex]}" "${T[tf_test]}")" ""
 row "10,000 files over lower-case names: vs empty (s)" "${T[case_lower]}" "${T[case_empty]}" "$(ratio "${T[case_lower]}" "${T[case_empty]}")" "<= 1.5x empty" "<=" 1.5
 row "type F end to end: vs lz4 -d (s)" "${T[tf_varnex]}" "${T[tf_lz4]}" "$(ratio "${T[tf_lz4]}" "${T[tf_varnex]}")" ">= 0.8x lz4 -d" ">=" 0.8
 row "type F end to end: vs gzip -d (s)" "${T[tf_varnex]}" "${T[tf_gzip]}" "$(ratio "${T[tf_gzip]}" "${T[tf_varnex]}")" ""

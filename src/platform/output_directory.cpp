@@ -95,7 +95,7 @@ int OutputDirectory::remove(std::string_view name) {
     struct stat st;
     if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT) return -1;
-        current = listing_current();
+        if (!current) current = listing_current();
         std::optional<std::string> variant;
         if (current) variant = names_.find(name);
         if (!variant) {
@@ -126,7 +126,9 @@ int OutputDirectory::create_temporary(std::string& temp_name) {
         return -1;
     }
     install_cleanup_handlers();
-    const bool current = listed_ && listing_current();
+    // The names were checked by the deletion just before; a change by
+    // someone else in between is seen at the next deletion's check.
+    const bool current = listed_;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_name = std::string(kTempPrefix) + random_part();
         // Guarded before it exists: a signal between the creation and the
@@ -145,7 +147,7 @@ int OutputDirectory::create_temporary(std::string& temp_name) {
 }
 
 int OutputDirectory::commit(const std::string& temp_name, std::string_view name) {
-    const bool current = listed_ && listing_current();
+    const bool current = listed_;
     const std::string final_name(name);
     const int r = ::renameat(fd_, temp_name.c_str(), fd_, final_name.c_str());
     const int saved = errno;
