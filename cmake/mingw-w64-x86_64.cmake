@@ -41,3 +41,8 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
         "Runs the Windows executables on the build host")
   endif()
 endif()
+
+# gtest_discover_tests lists the tests when ctest runs rather than at build
+# time: the build then starts no wine, and the listing runs under the wine
+# server that the test stage keeps up (scripts/windows_stage.sh).
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
