@@ -32,7 +32,7 @@ case $arch in
   *) skip "wine64 runs x86_64 Windows programs only on an x86_64 host (this one: $arch)" ;;
 esac
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest wine64)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest groff-base wine64)
 if ! scripts/install_packages.sh "${packages[@]}"; then
   skip "its packages cannot be installed here (${packages[*]})"
 fi
