@@ -23,10 +23,11 @@ add_custom_command(
   VERBATIM)
 add_custom_target(varnex_manual_text ALL DEPENDS ${varnex_manual_text})
 
-# A component of their own, so that the package takes only these files.
-install(TARGETS varnex RUNTIME DESTINATION . COMPONENT windows_package)
+# A component of their own, which the package takes alone and which a plain
+# cmake --install leaves out.
+install(TARGETS varnex RUNTIME DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${varnex_manual_text}
-        DESTINATION . COMPONENT windows_package)
+        DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME varnex)
