@@ -23,11 +23,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # No DLL of the compiler's runtime (libstdc++, libgcc, libwinpthread) beside
 # the executable: everything but the system's DLLs is linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # Debian installs wine64 outside PATH (package wine64: /usr/lib/wine/wine64;
-# the package wine adds /usr/bin/wine). Set WINE64 to use another one.
+# the package wine adds /usr/bin/wine). The environment variable WINE64, at
+# the first configure, names another one.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   if(DEFINED ENV{WINE64})
     set(VARNEX_WINE64 "$ENV{WINE64}")
