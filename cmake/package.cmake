@@ -25,7 +25,7 @@ add_custom_target(varnex_manual_text ALL DEPENDS ${varnex_manual_text})
 
 # A component of their own, which the package takes alone and which a plain
 # cmake --install leaves out.
-install(TARGETS varnex RUNTIME DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
+install(TARGETS ${VARNEX_PROGRAMS} RUNTIME DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${varnex_manual_text}
         DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
 
