@@ -50,8 +50,8 @@ std::string nearest_existing_dir(std::string path) {
 
 int64_t statvfs_free_space(const std::string& host_dir) {
     ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExW(win32::widen(host_dir.empty() ? "." : host_dir).c_str(), &available, nullptr,
-                               nullptr))
+    // An empty path names no directory, as for statvfs.
+    if (host_dir.empty() || !::GetDiskFreeSpaceExW(win32::widen(host_dir).c_str(), &available, nullptr, nullptr))
         return -1;
     return static_cast<int64_t>(available.QuadPart);
 }

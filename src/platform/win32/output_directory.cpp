@@ -37,7 +37,12 @@ OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query,
     // The text is empty or ends in a separator or the drive's colon: a name
     // joins it as it is.
     host_dir_ = std::string(dos_dir);
-    const std::wstring dir = win32::widen(host_dir_.empty() ? "." : host_dir_, shift_jis);
+    // Without its trailing separators, so that a file of that name reads
+    // as no directory rather than as a missing path. Stripped in UTF-16,
+    // where a 0x5C second byte is inside its character.
+    std::wstring dir = win32::widen(host_dir_.empty() ? "." : host_dir_, shift_jis);
+    while (dir.size() > 1 && (dir.back() == L'\\' || dir.back() == L'/') && dir[dir.size() - 2] != L':')
+        dir.pop_back();
     const DWORD a = ::GetFileAttributesW(dir.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         win32::fail_from_last_error();
