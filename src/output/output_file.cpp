@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/host_names.h"
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 
@@ -61,7 +62,7 @@ bool is_unsafe_output_name(std::string_view name) {
         if (is_separator_char(name, i, len) || (len == 1 && name[i] == ':')) return true;
         i += len;
     }
-    return false;
+    return platform_refuses_name(name);
 }
 
 Space check_output_space(const OutputDirectory& dir, int32_t size) {

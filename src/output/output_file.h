@@ -26,7 +26,8 @@ struct OutputTarget {
 
 // Whether a file name would leave the output directory or name it: empty,
 // ".", "..", or holding '/', ':' or a backslash that is not the second byte
-// of a Shift-JIS character.
+// of a Shift-JIS character; or a name that the host cannot hold
+// (platform_refuses_name: Windows' device names and reserved characters).
 bool is_unsafe_output_name(std::string_view name);
 
 enum class Space { enough, short_of_room, unknown };

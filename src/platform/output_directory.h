@@ -66,6 +66,7 @@ private:
     bool listed_ = false;
     struct timespec mtime_ = {};
     FoldedNameSet names_;
+    bool shift_jis_ = true;  // the texts' character set, for the wide names of Windows
 };
 
 }  // namespace varnex

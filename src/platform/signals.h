@@ -3,7 +3,13 @@
 // handlers do that and then let the signal take its default action, so that
 // the caller still sees the process end by the signal.
 #pragma once
+#ifdef _WIN32
+// No terminal settings on Windows: the console's input mode is guarded by
+// the Windows variant of this layer (win32/console_guard.h).
+struct termios;
+#else
 #include <termios.h>
+#endif
 
 namespace varnex {
 

@@ -150,6 +150,8 @@ TEST_F(RegionLoader, RefusesABlockBeyondTheHeapBeforeOpening) {
     EXPECT_EQ(r.err, diagnostic(msg::alloc_failed));
 }
 
+// Windows has no read permission to take away from a file.
+#ifndef _WIN32
 TEST_F(RegionLoader, ReportsAnUnreadableFile) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     write_file(dir / "LOCKED.BIN", counting(10));
@@ -158,6 +160,7 @@ TEST_F(RegionLoader, ReportsAnUnreadableFile) {
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.err, diagnostic(msg::open_failed, dir / "LOCKED.BIN"));
 }
+#endif
 
 class ReadBlock : public RegionLoader {
 protected:

@@ -1,7 +1,12 @@
 #include "decoders/sprite_set.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -298,6 +303,9 @@ TEST_F(SpriteSet, EntryCutAnywhereIsAReadFailure) {
                  msg::data_read_failed, "full group without end marker");
 }
 
+// fopencookie is glibc's: the streams that fail on demand exist on POSIX
+// only, and the Windows build leaves these cases out.
+#ifndef _WIN32
 // A stream over bytes whose n-th read or n-th seek fails, or whose bytes are
 // replaced at the n-th seek back to the start, to reach what a regular file
 // does not show while it is left alone (a record that was there in one pass
@@ -428,9 +436,15 @@ TEST_F(SpriteSet, RecordsThatChangeBetweenPassesAreAReadFailure) {
     EXPECT_EQ(heap_bytes_in_use(), in_use);
 }
 
+#endif  // _WIN32
+
 TEST_F(SpriteSet, PositionOfAPipeCannotBeTaken) {
     int fds[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(fds, 4096, _O_BINARY), 0);
+#else
     ASSERT_EQ(pipe(fds), 0);
+#endif
     const Bytes entry = Bytes{10, 20, 255, 7} + kNoPlanes;
     ASSERT_EQ(write(fds[1], entry.data(), entry.size()), static_cast<ssize_t>(entry.size()));
     close(fds[1]);

@@ -64,6 +64,10 @@ TEST(Reporter, NoticesGoToStandardOutputAsLines) {
               std::string(msg::no_palette.sjis) + "\n" + msg::swap_ask.sjis);
 }
 
+// POSIX only: under wine, what the C runtime writes to standard error after
+// dup2 onto its descriptor does not reach the file (the diagnostic is lost),
+// so the Windows build cannot observe the order this way.
+#ifndef _WIN32
 // A log that takes both streams must show what was printed before the
 // diagnostic in front of it, even when standard output is buffered.
 TEST(Reporter, FlushesStandardOutputFirst) {
@@ -99,6 +103,7 @@ TEST(Reporter, FlushesStandardOutputFirst) {
     }
     EXPECT_EQ(text, "ASTAQ012        300varnex: " + sjis("ファイルのオープンに失敗しました(late)") + "\nafter\n");
 }
+#endif
 
 }  // namespace
 }  // namespace varnex::test

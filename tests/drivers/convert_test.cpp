@@ -67,7 +67,11 @@ TEST(OneProcess, EachRunGivesWhatAFreshProcessGives) {
 
     const std::string saved = fs::current_path().string();
     // The fresh processes run in the C locale; so does this one.
+#ifdef _WIN32
+    ::_putenv_s("LC_ALL", "C");
+#else
     ::setenv("LC_ALL", "C", 1);
+#endif
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(runs[k][0] + " " + (runs[k].size() > 1 ? runs[k][1] : ""));
         const std::string fresh_dir = "fresh" + std::to_string(k);

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/formats.h"
 #include "support/progress_lines.h"
-#include "support/pty_run.h"
 #include "support/scratch.h"
+#ifndef _WIN32
+#include "support/pty_run.h"
 #include "support/shell_launch.h"
+#endif
 
 namespace varnex::test {
 namespace {
@@ -294,7 +297,7 @@ TEST(ArchivePair, FailuresStopTheRun) {
              conv.add('Q', plain_data(300));
              conv.add('Q', plain_data(20));
              conv.write(d / "STAGE.BGK");
-             ::mkdir((d / "BSTAQ001").c_str(), 0755);
+             std::filesystem::create_directory(d / "BSTAQ001");
          },
          "BSTAQ000        300\nBSTAQ001        20\n", "varnex: BSTAQ001: Is a directory\n",
          {"BSTAQ000", "BSTAQ001/", "CG.AGK", "STAGE.BGK"}},
@@ -326,7 +329,7 @@ TEST(ArchivePair, KindByteThatIsASeparatorIsRefused) {
         conv.add(static_cast<uint8_t>(kind), plain_data(50));
         conv.add('Q', plain_data(20));
         conv.write(dir / "STAGE.BGK");
-        ::mkdir((dir / "out").c_str(), 0755);
+        std::filesystem::create_directory(dir / "out");
 
         const RunResult r = run_varnex({"CG.AGK", "STAGE.BGK", "out"}, dir.path());
         EXPECT_EQ(r.status, 1);
@@ -336,6 +339,8 @@ TEST(ArchivePair, KindByteThatIsASeparatorIsRefused) {
     }
 }
 
+// The shell's redirections come from /bin/sh: POSIX only.
+#ifndef _WIN32
 // A log that takes both streams into one file keeps the order in which the
 // lines were written, although standard output to a file is buffered.
 TEST(ArchivePair, LogOfBothStreamsKeepsTheOrderOfLines) {
@@ -354,6 +359,7 @@ TEST(ArchivePair, LogOfBothStreamsKeepsTheOrderOfLines) {
     EXPECT_EQ(std::string(log.begin(), log.end()),
               "BSTAQ000        300\nBSTAQ001        20\n" + sjis("varnex: ファイルの読み込みに失敗しました\n"));
 }
+#endif
 
 TEST(ArchivePair, OldOutputFilesAreReplaced) {
     ScratchDir dir;
@@ -362,7 +368,7 @@ TEST(ArchivePair, OldOutputFilesAreReplaced) {
     conv.add('Q', plain_data(300));
     conv.add('X', sg_image(40, 100, 50));
     conv.write(dir / "STAGE.BGK");
-    ::mkdir((dir / "out").c_str(), 0755);
+    std::filesystem::create_directory(dir / "out");
     write_file(dir / "out/BSTAQ000", Bytes(5000, 'z'));
     write_file(dir / "out/BSTAX001.SGD", Bytes(10, 'z'));
     ::chmod((dir / "out/BSTAX001.SGD").c_str(), 0444);  // read-only: still replaced

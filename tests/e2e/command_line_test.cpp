@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -164,7 +165,7 @@ TEST(CommandLine, DriveAloneWritesIntoTheCurrentDirectory) {
 TEST(CommandLine, OutputDirectoryMatchesAnExistingLowerCaseDirectory) {
     ScratchDir dir;
     write_small_pair(dir);
-    ::mkdir((dir / "out").c_str(), 0755);
+    std::filesystem::create_directory(dir / "out");
     const RunResult r = run_varnex({"CG.AGK", "STAGE.BGK", "out"}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "BSTAQ000        300\n");

@@ -41,6 +41,19 @@ TEST_F(FreeSpace, MeasuresTheDirectoryOrItsNearestExistingAncestor) {
         std::string dos_dir;
         std::string measured;
     } cases[] = {
+#ifdef _WIN32
+        // The drive letter names a real drive, and the text keeps its own
+        // spelling and separators: the file system matches them.
+        {dir.path() + "/OUT\\", dir.path() + "/OUT"},
+        {dir.path() + "/out", dir / "out"},
+        {dir.path() + "\\OUT\\NEW\\DEEPER\\", dir.path() + "\\OUT"},
+        {dir.path() + "\\MISSING\\", dir.path()},
+        {dir.path() + "\\PLAIN.TXT\\", dir.path()},
+        {"", "."},
+        {"A:", "A:"},
+        {"NO_SUCH_DIR_HERE\\", "."},
+        {"\\", "\\"},
+#else
         {"C:" + dir.path() + "/OUT\\", dir / "out"},
         {dir.path() + "/out", dir / "out"},
         {dir.path() + "\\OUT\\NEW\\DEEPER\\", dir / "out"},
@@ -50,6 +63,7 @@ TEST_F(FreeSpace, MeasuresTheDirectoryOrItsNearestExistingAncestor) {
         {"A:", "."},
         {"NO_SUCH_DIR_HERE\\", "."},
         {"\\", "/"},
+#endif
     };
     for (const Case& c : cases) {
         g_calls = 0;

@@ -1,6 +1,9 @@
 #include "support/checks.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <filesystem>
 
@@ -19,11 +22,22 @@ Reported as_reported(Decoded d) {
     return {Block{}, -1, testing::internal::GetCapturedStderr()};
 }
 
+#ifdef _WIN32
+// The C runtime's descriptors (wine's own /proc/self/fd holds its server's
+// too); msvcrt has at most 2048.
+int open_descriptors() {
+    int n = 0;
+    for (int fd = 0; fd < 2048; ++fd)
+        if (::_get_osfhandle(fd) != -1) ++n;
+    return n;
+}
+#else
 int open_descriptors() {
     int n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
 }
+#endif
 
 std::string diagnostic(const Message& m, const std::string& arg) {
     std::string text = m.sjis;

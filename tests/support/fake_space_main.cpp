@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "cli/varnex_main.h"
+#include "platform/arguments.h"
 #include "platform/free_space.h"
 
 namespace {
@@ -26,5 +27,5 @@ int64_t figure_from_file(const std::string& host_dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return varnex::varnex_main(argc, argv, figure_from_file);
+    return varnex::varnex_main(argc, varnex::dos_arguments(argc, argv), figure_from_file);
 }

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Windows stage: cross-builds the windows preset with mingw-w64 and runs
+# its tests under wine64. Missing Debian packages are installed as for the
+# other stages (scripts/install_packages.sh); where they cannot be, one line
+# says that the stage is skipped, and the script exits 0.
+#
+#   usage: windows_stage.sh [CTEST-ARGUMENT...]
+#   VARNEX_WINDOWS_TARGETS  the targets to build (default: all)
+#   WINE64                  the wine64 to run the tests with
+#                           (default: /usr/lib/wine/wine64, Debian's place)
+#
+# Wine starts its services (services.exe, explorer.exe, winedevice.exe ...)
+# with the first program run in a prefix, and they inherit that program's
+# standard streams. ctest reads a test's output until every writer has closed
+# it, so a test that started them would hold ctest for as long as they live.
+# The stage therefore keeps one wine server up for the whole run
+# (wineserver -p), starts the services once with their streams on /dev/null,
+# runs ctest, and stops the server at the end (wineserver -k). The prefix is
+# a scratch directory, removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+start=$SECONDS
+
+skip() {
+  echo "windows stage: SKIPPED, $*"
+  exit 0
+}
+
+arch=$(dpkg --print-architecture 2>/dev/null || uname -m)
+case $arch in
+  amd64 | x86_64) ;;
+  *) skip "wine64 runs x86_64 Windows programs only on an x86_64 host (this one: $arch)" ;;
+esac
+
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest groff-base wine64)
+if ! scripts/install_packages.sh "${packages[@]}"; then
+  skip "its packages cannot be installed here (${packages[*]})"
+fi
+
+jobs=$(nproc)
+echo "== windows"
+cmake --preset windows
+targets=()
+for t in ${VARNEX_WINDOWS_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build --preset windows -j "$jobs" "${targets[@]}"
+
+wine64=${WINE64:-/usr/lib/wine/wine64}
+export WINESERVER=${WINESERVER:-$(dirname "$wine64")/wineserver}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnex-wine.XXXXXX")
+export WINEPREFIX=$scratch/prefix
+export WINEDEBUG=-all
+# No menu entries or file associations in the home directory, no search for
+# the .NET and HTML runtimes (the tests need neither), no window.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+unset DISPLAY WAYLAND_DISPLAY
+
+server_up=0
+stop_server() {
+  if ((server_up)); then
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    # Debian's wine keeps the server's socket in a directory of its own below
+    # /tmp, named in the prefix; a killed server leaves it behind.
+    local dir
+    dir=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+    case $dir in
+      wine-??????) rm -rf "/tmp/$dir" "${TMPDIR:-/tmp}/$dir" ;;
+    esac
+  fi
+  rm -rf "$scratch"
+}
+trap stop_server EXIT
+
+# The server needs the prefix directory to exist; wineboot then fills it.
+mkdir "$WINEPREFIX"
+if ! "$WINESERVER" -p >"$scratch/wineserver.log" 2>&1; then
+  cat "$scratch/wineserver.log" >&2
+  echo "windows stage: the wine server does not start" >&2
+  exit 1
+fi
+server_up=1
+if ! "$wine64" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1; then
+  cat "$scratch/wineboot.log" >&2
+  echo "windows stage: wine cannot set up its prefix" >&2
+  exit 1
+fi
+
+ctest --preset windows -j "$jobs" "$@"
+echo "windows stage: done in $((SECONDS - start)) s"

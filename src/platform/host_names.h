@@ -1,0 +1,16 @@
+// Names that the host's file systems cannot hold, beyond those that would
+// leave the output directory: they are refused as unsafe before anything is
+// deleted, so that a run never removes an old file it cannot replace.
+#pragma once
+#include <string_view>
+
+namespace varnex {
+
+// Whether this host refuses name (a DOS name, Shift-JIS bytes) as a file
+// name. POSIX refuses none; Windows refuses control bytes, < > " | ? *
+// (a '|' that is the second byte of a double-byte character excepted), a
+// trailing space or full stop, and the device names CON, PRN, AUX, NUL,
+// COM1 to COM9 and LPT1 to LPT9, alone or with an extension.
+bool platform_refuses_name(std::string_view name);
+
+}  // namespace varnex

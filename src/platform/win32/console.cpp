@@ -1,0 +1,99 @@
+// Windows: both streams in binary mode, so that a line ends in LF alone as
+// the DOS tool's did in a file. A stream that is a console (GetConsoleMode
+// says so; _isatty is true for NUL too) gets its text converted from CP932
+// and written with WriteConsoleW, one call per line, so that it reads right
+// whatever the console's code page; a redirected stream gets the bytes.
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/win32/wide.h"
+
+namespace varnex {
+namespace {
+
+int g_out_error = 0;
+HANDLE g_out_console = nullptr;
+HANDLE g_err_console = nullptr;
+
+void note_out_failure() {
+    if (g_out_error == 0) g_out_error = errno != 0 ? errno : EIO;
+}
+
+void flush_out() {
+    errno = 0;
+    if (std::fflush(stdout) != 0) note_out_failure();
+}
+
+HANDLE console_of(DWORD which) {
+    const HANDLE h = ::GetStdHandle(which);
+    DWORD mode;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) ? h : nullptr;
+}
+
+// The bytes as UTF-16, line by line (each line with its LF); false when the
+// console refuses one.
+bool write_console(HANDLE console, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t end = bytes.find('\n');
+        const size_t n = end == std::string_view::npos ? bytes.size() : end + 1;
+        const std::wstring line = win32::widen(bytes.substr(0, n));
+        DWORD written = 0;
+        if (!line.empty() && !::WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
+            win32::fail_from_last_error();
+            return false;
+        }
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void console_start() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_setmode(_fileno(stdout), _O_BINARY);
+    ::_setmode(_fileno(stderr), _O_BINARY);
+    g_out_console = console_of(STD_OUTPUT_HANDLE);
+    g_err_console = console_of(STD_ERROR_HANDLE);
+}
+
+void console_out(std::string_view bytes) {
+    if (bytes.empty()) return;
+    errno = 0;
+    if (g_out_console != nullptr) {
+        if (!write_console(g_out_console, bytes)) note_out_failure();
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_out_failure();
+}
+
+void console_flush() { flush_out(); }
+
+void console_err(std::string_view bytes) {
+    flush_out();
+    if (g_err_console != nullptr) {
+        write_console(g_err_console, bytes);
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
+
+int console_finish() {
+    flush_out();
+    if (std::ferror(stdout) && g_out_error == 0) g_out_error = EIO;
+    return g_out_error;
+}
+
+void console_reset() {
+    g_out_error = 0;
+    std::clearerr(stdout);
+}
+
+}  // namespace varnex

@@ -1,0 +1,68 @@
+// Windows: the budget of heap.cpp without its huge-page advice (large pages
+// there need a privilege that ordinary users lack).
+#include "platform/heap.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace varnex {
+namespace {
+
+// Each block carries its size in front of it, so that release and shrink
+// can keep the count of bytes in use exact.
+constexpr size_t kHeader = 16;
+
+uint32_t g_budget = kHeapBudget;
+uint32_t g_in_use = 0;
+
+unsigned char* header_of(void* block) { return static_cast<unsigned char*>(block) - kHeader; }
+
+uint32_t size_of(void* block) {
+    uint32_t size;
+    std::memcpy(&size, header_of(block), sizeof size);
+    return size;
+}
+
+void set_size(unsigned char* header, uint32_t size) { std::memcpy(header, &size, sizeof size); }
+
+}  // namespace
+
+void* heap_alloc(int32_t size) {
+    if (size <= 0) return nullptr;
+    const uint32_t want = static_cast<uint32_t>(size);
+    if (g_in_use > g_budget || want > g_budget - g_in_use) return nullptr;
+    auto* header = static_cast<unsigned char*>(std::malloc(kHeader + want));
+    if (header == nullptr) return nullptr;
+    set_size(header, want);
+    g_in_use += want;
+    return header + kHeader;
+}
+
+void heap_free(void* block) {
+    if (block == nullptr) return;
+    g_in_use -= size_of(block);
+    std::free(header_of(block));
+}
+
+void* heap_shrink(void* block, int32_t size) {
+    if (block == nullptr || size <= 0) return block;
+    const uint32_t old_size = size_of(block);
+    const uint32_t want = static_cast<uint32_t>(size);
+    if (want >= old_size) return block;
+    auto* header = static_cast<unsigned char*>(std::realloc(header_of(block), kHeader + want));
+    if (header == nullptr) return block;
+    set_size(header, want);
+    g_in_use -= old_size - want;
+    return header + kHeader;
+}
+
+uint32_t free_heap_figure() { return g_in_use >= g_budget ? 0 : g_budget - g_in_use; }
+
+uint32_t heap_bytes_in_use() { return g_in_use; }
+
+void heap_set_budget(uint32_t bytes) { g_budget = bytes; }
+
+uint32_t heap_budget() { return g_budget; }
+
+}  // namespace varnex

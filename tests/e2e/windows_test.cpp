@@ -1,0 +1,172 @@
+// The rules that only the Windows build has: names reach the file system as
+// UTF-16 from CP932, names that Windows cannot hold are refused before
+// anything is deleted, drive letters name real drives, a read-only old file
+// is replaced, and neither the files nor the lines get a CR.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "diagnostics/messages.h"
+#include "platform/win32/wide.h"
+#include "support/formats.h"
+#include "support/progress_lines.h"
+#include "support/scratch.h"
+
+namespace varnex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path wide_path(const ScratchDir& dir, const std::wstring& name) { return fs::path(win32::widen(dir.path())) / name; }
+
+Bytes read_wide(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string unsafe_line(const std::string& shown) {
+    std::string text = msg::unsafe_name.sjis;
+    text.replace(text.find("%s"), 2, shown);
+    return "varnex: " + text + "\n";
+}
+
+TEST(Windows, JapaneseNamesBecomeTheirUtf16Names) {
+    struct Case {
+        std::string name_field;  // CP932
+        std::wstring file;       // the name Windows must hold
+    };
+    const std::vector<Case> cases = {
+        {"\x89\xe6\x91\x9c", L"\u753b\u50cf.BIN"},  // 画像: no byte of it is ASCII
+        {"\x95\x5c", L"\u8868.BIN"},                // 表: its second byte is 0x5C, no separator
+        {"\x83\x7c\x83\x8a", L"\u30dd\u30ea.BIN"},  // ポリ: its 0x7C is no '|'
+        {"\xb1\xb2", L"\uff71\uff72.BIN"},          // single-byte kana
+    };
+    const Bytes data = plain_data(40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name_field);
+        ScratchDir dir;
+        DataFileWriter w;
+        w.add("PAL", "PAL", palette_block());
+        w.add(c.name_field, "BIN", data);
+        w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+
+        const RunResult r = run_varnex({"MAIN.DAT"}, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        // Redirected, the lines keep the DOS tool's bytes.
+        EXPECT_EQ(r.out, line("PAL.PAL", 8194) + line(c.name_field + ".BIN", 40));
+        EXPECT_TRUE(fs::exists(wide_path(dir, c.file)));
+        EXPECT_EQ(read_wide(wide_path(dir, c.file)), data);
+        EXPECT_EQ(dir.tree(), (std::vector<std::string>{"MAIN.DAT", "MAIN.IDX", "PAL.PAL", c.name_field + ".BIN"}));
+    }
+}
+
+TEST(Windows, NamesWindowsCannotHoldAreRefusedBeforeAnyDeletion) {
+    struct Case {
+        std::string name_field, ext_field;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"A<B", "", "A<B"},   {"A>B", "", "A>B"},     {"A\"B", "", "A\"B"},     {"A|B", "", "A|B"},
+        {"A?B", "", "A?B"},   {"A*B", "", "A*B"},     {"A\x01" "B", "", "A?B"}, {"A\x1f", "", "A?"},
+        {"NAME", ".", "NAME.."}, {"CON", "", "CON"},  {"con", "txt", "con.txt"}, {"NUL", "", "NUL"},
+        {"Aux", "BIN", "Aux.BIN"}, {"PRN", "", "PRN"}, {"COM1", "", "COM1"},    {"com9", "SGD", "com9.SGD"},
+        {"LPT1", "", "LPT1"}, {"LPT9", "X", "LPT9.X"},
+    };
+    const Bytes old_bytes = bytes_of("keep me");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ScratchDir dir;
+        // An old file that a deletion of the refused name's spelling would
+        // find if the refusal came late.
+        write_file(dir / "OLD.BIN", old_bytes);
+        DataFileWriter w;
+        w.add(c.name_field, c.ext_field, plain_data(50));
+        w.add("PAL", "PAL", palette_block());
+        w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+        const std::vector<std::string> before = dir.tree();
+
+        const RunResult r = run_varnex({"MAIN.DAT"}, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, line(c.shown, 50));
+        EXPECT_EQ(r.err, unsafe_line(c.shown));
+        EXPECT_EQ(dir.tree(), before);
+        EXPECT_EQ(read_file(dir / "OLD.BIN"), old_bytes);
+    }
+}
+
+TEST(Windows, DriveLetterOutputDirectories) {
+    ScratchDir dir;
+    DataFileWriter w;
+    w.add("PAL", "PAL", palette_block());
+    w.add("DATA", "BIN", plain_data(30));
+    w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    fs::create_directory(fs::path(win32::widen(dir.path())) / L"out");
+    // The scratch directory's own full DOS path, drive letter and backslashes.
+    std::string full = dir.path() + "/out/";
+    for (char& ch : full)
+        if (ch == '/') ch = '\\';
+    ASSERT_EQ(full[1], ':');
+    // A drive alone is that drive's current directory: the run's own.
+    const std::string drive = full.substr(0, 2);
+    for (const std::string& out_dir : {full, drive}) {
+        SCOPED_TRACE(out_dir);
+        const RunResult r = run_varnex({"MAIN.DAT", out_dir}, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string where = out_dir == drive ? dir.path() + "/" : dir.path() + "/out/";
+        EXPECT_EQ(read_file(where + "DATA.BIN"), plain_data(30));
+    }
+}
+
+TEST(Windows, ReadOnlyOldFileIsReplacedAndTheNewOneIsWritable) {
+    ScratchDir dir;
+    DataFileWriter w;
+    w.add("PAL", "PAL", palette_block());
+    w.add("\x95\x5c", "BIN", plain_data(30));
+    w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    const fs::path old = wide_path(dir, L"\u8868.bin");  // another case, the same file to Windows
+    std::ofstream(old, std::ios::binary) << "old bytes";
+    ASSERT_TRUE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    const RunResult r = run_varnex({"MAIN.DAT"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const fs::path now = wide_path(dir, L"\u8868.BIN");
+    EXPECT_EQ(read_wide(now), plain_data(30));
+    const DWORD attributes = ::GetFileAttributesW(now.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    // The name takes the new spelling, as on POSIX.
+    EXPECT_EQ(dir.tree(), (std::vector<std::string>{"MAIN.DAT", "MAIN.IDX", "PAL.PAL", "\x95\x5c.BIN"}));
+}
+
+TEST(Windows, FilesAndLinesAreByteExactWithoutCr) {
+    ScratchDir dir;
+    // LF, CR LF, Ctrl-Z and a lone CR: text mode would change each.
+    const Bytes data = bytes_of("a\nb\r\nc\x1a" "d\re\n");
+    DataFileWriter w;
+    w.add("PAL", "PAL", palette_block());
+    w.add("TEXT", "TXT", data);
+    w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+
+    const RunResult r = run_varnex({"MAIN.DAT"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, line("PAL.PAL", 8194) + line("TEXT.TXT", data.size()));
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_EQ(read_file(dir / "TEXT.TXT"), data);
+
+    // A diagnostic on standard error ends in LF alone too.
+    const RunResult missing = run_varnex({"NONE.DAT"}, dir.path());
+    EXPECT_EQ(missing.status, 1);
+    ASSERT_FALSE(missing.err.empty());
+    EXPECT_EQ(missing.err.back(), '\n');
+    EXPECT_EQ(missing.err.find('\r'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnex::test
