@@ -51,12 +51,16 @@ std::vector<std::string> ScratchDir::tree() const {
     return names;
 }
 
-std::string varnex_binary() {
-    // CMake names the binary by its build host's path; under wine the host's
-    // root is drive Z:.
-    const std::string path = VARNEX_BINARY;
-    return path.size() > 1 && path[0] == '/' ? "Z:" + path : path;
-}
+namespace {
+
+// CMake names the binaries by their build host's path; under wine the
+// host's root is drive Z:.
+std::string on_wine(const std::string& path) { return path.size() > 1 && path[0] == '/' ? "Z:" + path : path; }
+
+}  // namespace
+
+std::string varnex_binary() { return on_wine(VARNEX_BINARY); }
+std::string tool_binary() { return on_wine(VARNEX_TOOL_BINARY); }
 
 std::vector<std::string> program_environment(const std::vector<std::string>& env) {
     std::vector<std::string> out = env;
@@ -103,14 +107,16 @@ void drain(HANDLE h, std::string& into) {
 
 }  // namespace
 
-RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdin_bytes,
-                     const std::vector<std::string>& env) {
+namespace {
+
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                     const std::string& stdin_bytes, const std::vector<std::string>& env) {
     HANDLE in_r, in_w, out_r, out_w, err_r, err_w;
     make_pipe(in_r, in_w, true);
     make_pipe(out_r, out_w, false);
     make_pipe(err_r, err_w, false);
 
-    std::wstring command = quoted(win32::widen(varnex_binary()));
+    std::wstring command = quoted(win32::widen(binary));
     for (const std::string& a : args) command += L" " + quoted(win32::widen(a));
 
     std::wstring block;
@@ -162,6 +168,17 @@ RunResult run_varnex(const std::vector<std::string>& args, const std::string& cw
     ::CloseHandle(pi.hThread);
     result.status = static_cast<int>(code);
     return result;
+}
+
+}  // namespace
+
+RunResult run_varnex(const std::vector<std::string>& args, const std::string& cwd, const std::string& stdin_bytes,
+                     const std::vector<std::string>& env) {
+    return run_binary(varnex_binary(), args, cwd, stdin_bytes, env);
+}
+
+RunResult run_tool(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env) {
+    return run_binary(tool_binary(), args, cwd, "", env);
 }
 
 std::string sjis(const std::string& utf8) {
