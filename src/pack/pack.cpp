@@ -74,6 +74,9 @@ struct Slot {
     std::string name_field;
     std::string ext_field;
     bool sprite_set = false;  // built from a KT2
+    // Refused before the proof: laid out as the base has it, and not
+    // compared, so that the proof still finds every other entry's fault.
+    bool refused = false;
 
     bool expected() const { return in_base || state == State::added; }
 };
@@ -261,6 +264,7 @@ void Packer::encode(Slot& slot, const uint8_t* palette, bool archive, bool share
     }
     if (!e.refusal.empty()) {
         refuse(f.host, e.refusal);
+        slot.refused = true;
         return;
     }
     slot.stored = std::move(e.stored);
@@ -284,6 +288,7 @@ bool Packer::place(Slot& slot, Bytes& container, std::vector<Range>& ranges, siz
                          (limit == kMaxArchiveField
                               ? ", past the 16 MiB that the archive's 24-bit offsets and sizes address"
                               : ", past what the index's 32-bit offsets address"));
+        slot.refused = true;
         return false;
     }
     if (static_cast<size_t>(offset + size) > container.size()) container.resize(static_cast<size_t>(offset + size));
@@ -572,10 +577,10 @@ int Packer::pack_pair() {
             ranges[static_cast<size_t>(i)] = Range{d.offset, int64_t{d.offset} + d.stored_size};
     }
     if (!shared) ranges.push_back(Range{0, pair.names.dir_bytes});
-    if (refusals_ == 0) {
+    {
         for (int32_t i = 0; i < records; ++i) {
             Slot& s = slots[static_cast<size_t>(i)];
-            if (s.state != State::changed && s.state != State::added) continue;
+            if ((s.state != State::changed && s.state != State::added) || s.refused) continue;
             if (!place(s, data, ranges, static_cast<size_t>(i), kMaxArchiveField, s.file->host)) continue;
             // After a growth of the conversion archive the directory may
             // have moved with it.
@@ -589,7 +594,7 @@ int Packer::pack_pair() {
     }
 
     // The proof: the result converted as varnex converts it.
-    if (refusals_ == 0) {
+    {
         MemoryFiles result_files;
         result_files.add(control_path, &control.result);
         result_files.add(conversion_path, &conversion.result);
@@ -611,7 +616,8 @@ int Packer::pack_pair() {
                 const Slot& s = slots[static_cast<size_t>(e.index)];
                 seen[static_cast<size_t>(e.index)] = true;
                 const std::string name = s.file ? s.file->host : s.base_name;
-                if (!s.expected()) {
+                if (s.refused) {
+                } else if (!s.expected()) {
                     refuse(e.name.empty() ? "record " + std::to_string(e.index) : e.name,
                            "varnex would convert a record that no file stands for");
                 } else if (e.result == EntryResult::failed) {
@@ -624,7 +630,7 @@ int Packer::pack_pair() {
             });
             for (int32_t i = 0; i < records; ++i) {
                 const Slot& s = slots[static_cast<size_t>(i)];
-                if (s.expected() && !seen[static_cast<size_t>(i)])
+                if (s.expected() && !s.refused && !seen[static_cast<size_t>(i)])
                     refuse(s.file ? s.file->host : s.base_name, "varnex would not convert its record");
             }
         }
@@ -750,10 +756,10 @@ int Packer::pack_data_file() {
 
     std::vector<Range> ranges;
     for (const Slot& s : slots) ranges.push_back(Range{s.offset, s.offset + std::max<int64_t>(s.stored_size, 0)});
-    if (refusals_ == 0) {
+    {
         for (int32_t i = 0; i < records; ++i) {
             Slot& s = slots[static_cast<size_t>(i)];
-            if (s.state != State::changed) continue;
+            if (s.state != State::changed || s.refused) continue;
             if (!place(s, data.result, ranges, static_cast<size_t>(i), kMaxDataField, s.file->host)) continue;
             uint8_t* r = index.result.data() + static_cast<size_t>(kIdxEntrySize) * static_cast<size_t>(i);
             put_le32(r + 24, s.offset);
@@ -762,6 +768,7 @@ int Packer::pack_data_file() {
         // New records go after the last whole one; a remainder the table
         // had is no record and gives way to them.
         if (!added.empty()) index.result.resize(static_cast<size_t>(records) * kIdxEntrySize);
+        std::erase_if(added, [](const Slot& s) { return s.refused; });
         for (Slot& s : added) {
             if (!place(s, data.result, ranges, ranges.size(), kMaxDataField, s.file->host)) continue;
             uint8_t r[kIdxEntrySize];
@@ -775,9 +782,10 @@ int Packer::pack_data_file() {
     }
 
     const int32_t base_records = records;
+    std::erase_if(added, [](const Slot& s) { return s.refused; });
     for (Slot& s : added) slots.push_back(std::move(s));
 
-    if (refusals_ == 0) {
+    {
         MemoryFiles result_files;
         result_files.add(data.dos_path, &data.result);
         result_files.add(index.dos_path, &index.result);
@@ -800,7 +808,8 @@ int Packer::pack_data_file() {
             walk_entries(data_file_entries(result_run, result), nullptr, [&](LoadedEntry& e) {
                 const Slot& s = slots[static_cast<size_t>(e.index)];
                 const std::string name = s.file ? s.file->host : s.base_name;
-                if (e.result == EntryResult::failed)
+                if (s.refused) {
+                } else if (e.result == EntryResult::failed)
                     refuse(name, "varnex cannot convert it: " + reporter.reason(text_));
                 else
                     compare(s, e, palette_edited && e.index < base_records, name);
