@@ -14,6 +14,7 @@
 #include "drivers/archive_pair.h"
 #include "drivers/data_file_run.h"
 #include "pack/entry_encoding.h"
+#include "output/output_file.h"
 #include "pack/memory_files.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
@@ -476,6 +477,12 @@ int Packer::pack_pair() {
             base_ok = false;
             return false;
         }
+        if (is_unsafe_output_name(e.name)) {
+            fail(conversion_path + ": varnex cannot write record " + std::to_string(e.index) +
+                 " of the base under its name " + shown(e.name));
+            base_ok = false;
+            return false;
+        }
         Slot& s = slots[static_cast<size_t>(e.index)];
         const DirEntry d = dir_entry_at(directory, e.index);
         s.in_base = true;
@@ -667,6 +674,12 @@ int Packer::pack_data_file() {
         if (e.result == EntryResult::failed) {
             fail(data_path + ": varnex cannot convert record " + std::to_string(e.index) + " of the base: " +
                  reporter.reason(text_));
+            base_ok = false;
+            return false;
+        }
+        if (is_unsafe_output_name(e.name)) {
+            fail(data_path + ": varnex cannot write record " + std::to_string(e.index) + " of the base under its name " +
+                 shown(e.name));
             base_ok = false;
             return false;
         }
