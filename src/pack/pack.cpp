@@ -63,7 +63,8 @@ enum class State { kept, unchanged, changed, added };
 struct Slot {
     bool in_base = false;
     std::string base_name;  // varnex's name of the base record
-    Bytes base_output;
+    Bytes base_output;  // kept only where no file of the same name and bytes stands for it
+    bool base_equal = false;
     int64_t offset = 0;
     int64_t stored_size = 0;
     uint8_t kind = 0;
@@ -88,6 +89,14 @@ struct Image {
     std::string out_name;
     Bytes base;
     Bytes result;
+    bool rebuilt = false;  // result holds the bytes; else they are the base's
+
+    Bytes& edit() {
+        if (!rebuilt) result = base;
+        rebuilt = true;
+        return result;
+    }
+    const Bytes& bytes() const { return rebuilt ? result : base; }
 };
 
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -219,7 +228,6 @@ bool Packer::load_container(Image& image) {
         fail(image.dos_path + ": the file cannot be read whole");
         return false;
     }
-    image.result = image.base;
     image.out_name = last_component(image.dos_path, dos_);
     return true;
 }
@@ -346,7 +354,7 @@ void Packer::summary(const std::vector<Slot>& slots, const std::vector<const Ima
     int64_t after = 0;
     for (const Image* image : outputs) {
         before += static_cast<int64_t>(image->base.size());
-        after += static_cast<int64_t>(image->result.size());
+        after += static_cast<int64_t>(image->bytes().size());
     }
     out_ << counts[static_cast<int>(State::unchanged)] << " unchanged, " << counts[static_cast<int>(State::changed)]
          << " changed, " << counts[static_cast<int>(State::added)] << " added, "
@@ -372,8 +380,9 @@ bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
         }
         temps.push_back(temp);
         size_t done = 0;
-        while (done < image->result.size()) {
-            const long n = OutputDirectory::write_to(fd, image->result.data() + done, image->result.size() - done);
+        const Bytes& bytes = image->bytes();
+        while (done < bytes.size()) {
+            const long n = OutputDirectory::write_to(fd, bytes.data() + done, bytes.size() - done);
             if (n <= 0) {
                 if (n == 0) errno = ENOSPC;
                 fail(system_error(options_.out_dir + "/" + image->out_name));
@@ -465,6 +474,9 @@ int Packer::pack_pair() {
         return 1;
     }
     const bool shared = pair.names.shared;
+    if (!read_directory()) return 1;
+    std::map<std::string, const DirFile*> by_host;
+    for (const DirFile& f : files_) by_host[f.host] = &f;
     const ArchiveEntries entries = conversion_entries(base_run, pair);
     const int32_t records = entries.records();
     std::vector<Slot> slots(static_cast<size_t>(records));
@@ -487,14 +499,17 @@ int Packer::pack_pair() {
         const DirEntry d = dir_entry_at(directory, e.index);
         s.in_base = true;
         s.base_name = e.name;
-        s.base_output.assign(e.block.data(), e.block.data() + e.size);
+        // A 16 MiB archive repacked unedited holds no second copy of it.
+        const auto same = by_host.find(host_name(e.name, text_));
+        s.base_equal = same != by_host.end() && same->second->bytes.size() == static_cast<size_t>(e.size) &&
+                       std::equal(e.block.data(), e.block.data() + e.size, same->second->bytes.begin());
+        if (!s.base_equal) s.base_output.assign(e.block.data(), e.block.data() + e.size);
         s.offset = d.offset;
         s.stored_size = d.stored_size;
         s.kind = d.kind;
         return true;
     });
     if (!base_ok) return 1;
-    if (!read_directory()) return 1;
 
     // Files to records: the name less its content suffix names the record.
     std::map<std::string, int32_t> by_key;
@@ -562,7 +577,7 @@ int Packer::pack_pair() {
     for (Slot& s : slots) {
         if (s.file == nullptr) continue;
         if (s.state != State::added) {
-            if (s.file->bytes == s.base_output && s.file->host == host_name(s.base_name, text_)) {
+            if (s.base_equal && s.file->host == host_name(s.base_name, text_)) {
                 s.state = State::unchanged;
                 continue;
             }
@@ -575,8 +590,14 @@ int Packer::pack_pair() {
 
     // Layout. The data of the walked records lies in the conversion archive;
     // in a shared directory only the conversion group's.
+    const bool edited = std::any_of(slots.begin(), slots.end(), [](const Slot& s) {
+        return (s.state == State::changed || s.state == State::added) && !s.refused;
+    });
+    if (edited) {
+        conversion.edit();
+        if (shared) control.edit();
+    }
     Bytes& data = conversion.result;
-    uint8_t* dir_bytes = shared ? control.result.data() : conversion.result.data();
     std::vector<Range> ranges(static_cast<size_t>(records), Range{0, 0});
     for (int32_t i = 0; i < records; ++i) {
         const DirEntry d = dir_entry_at(directory, i);
@@ -591,8 +612,7 @@ int Packer::pack_pair() {
             if (!place(s, data, ranges, static_cast<size_t>(i), kMaxArchiveField, s.file->host)) continue;
             // After a growth of the conversion archive the directory may
             // have moved with it.
-            dir_bytes = shared ? control.result.data() : conversion.result.data();
-            uint8_t* r = dir_bytes + kDirEntrySize * i;
+            uint8_t* r = (shared ? control.result.data() : conversion.result.data()) + kDirEntrySize * i;
             if (s.state == State::added) r[0] = pair.names.conversion_group;
             put_be24(r + 1, s.offset);
             r[4] = s.kind;
@@ -600,11 +620,12 @@ int Packer::pack_pair() {
         }
     }
 
-    // The proof: the result converted as varnex converts it.
-    {
+    // The proof: the result converted as varnex converts it. A result that
+    // is the base needs none: the base's conversion was compared already.
+    if (edited) {
         MemoryFiles result_files;
-        result_files.add(control_path, &control.result);
-        result_files.add(conversion_path, &conversion.result);
+        result_files.add(control_path, &control.bytes());
+        result_files.add(conversion_path, &conversion.bytes());
         reporter.clear();
         const RunContext result_run{reporter, result_files, nullptr, text_};
         ArchivePair result;
@@ -767,6 +788,8 @@ int Packer::pack_data_file() {
     }
     for (Slot& s : added) encode(s, palette.data(), false, false);
 
+    data.edit();
+    index.edit();
     std::vector<Range> ranges;
     for (const Slot& s : slots) ranges.push_back(Range{s.offset, s.offset + std::max<int64_t>(s.stored_size, 0)});
     {
