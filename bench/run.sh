@@ -12,7 +12,7 @@ scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target varnex varnex-tool varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure \
-  varnex_bench_encode >/dev/null
+  varnex_bench_encode varnex_bench_pack >/dev/null
 
 samples=$build/samples-$mib
 if [ ! -f "$samples/done" ]; then
@@ -30,6 +30,7 @@ varnex=$PWD/$build/varnex
 tool=$PWD/$build/varnex-tool
 measure=$PWD/$build/bench/varnex_bench_measure
 copy=$PWD/$build/bench/varnex_bench_copy
+pack=$PWD/$build/bench/varnex_bench_pack
 out=$PWD/$build/out
 cd "$samples"
 
@@ -41,6 +42,7 @@ m() {
 }
 
 m arc_varnex   "$varnex" stored/CG.AGK stored/BIG.BGK "$out"
+m arc_pack     "$pack" stored/CG.AGK stored/BIG.BGK stored/arc "$out"
 m arc_cp       cp -R stored/arc/. "$out"
 m arc_tar      tar -xf stored/arc.tar -C "$out"
 m arc_copy     "$copy" archive stored/BIG.BGK "$out"
@@ -105,6 +107,7 @@ row() {
 }
 row "stored archive 16 MiB/256: vs cp -R (s)" "${T[arc_varnex]}" "${T[arc_cp]}" "$(ratio "${T[arc_cp]}" "${T[arc_varnex]}")" ">= 0.85x cp -R" ">=" 0.85
 row "stored archive 16 MiB/256: vs tar -x (s)" "${T[arc_varnex]}" "${T[arc_tar]}" "$(ratio "${T[arc_tar]}" "${T[arc_varnex]}")" ">= 1x tar -x" ">=" 1
+row "repack unedited 16 MiB archive: vs varnex (s)" "${T[arc_pack]}" "${T[arc_varnex]}" "$(ratio "${T[arc_varnex]}" "${T[arc_pack]}")" ">= 1x varnex" ">=" 1
 row "stored archive: vs 32 KiB reader/writer (s)" "${T[arc_varnex]}" "${T[arc_copy]}" "$(ratio "${T[arc_copy]}" "${T[arc_varnex]}")" ""
 row "stored data file 2000 entries: vs cp (s)" "${T[dat_varnex]}" "${T[dat_cp]}" "$(ratio "${T[dat_cp]}" "${T[dat_varnex]}")" ">= 0.75x cp" ">=" 0.75
 row "stored data file: vs 32 KiB reader/writer (s)" "${T[dat_varnex]}" "${T[dat_copy]}" "$(ratio "${T[dat_copy]}" "${T[dat_varnex]}")" ""

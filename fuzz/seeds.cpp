@@ -215,6 +215,29 @@ void conversion_seeds() {
     add(1 | 8, names.index_bytes(), names.data_bytes());
 }
 
+// The pack target's bases are the conversion's, each with a few edits after
+// the second file: a flipped byte, a truncation, an append, a new file.
+void pack_seeds() {
+    const auto add = [](uint8_t flags, const Bytes& first, const Bytes& second, const Bytes& edits) {
+        seed("pack", Bytes{flags} + be(static_cast<uint32_t>(first.size()), 3) + first +
+                         be(static_cast<uint32_t>(second.size()), 3) + second + edits);
+    };
+    ArchiveWriter control(2048);
+    control.add('X', plain_data(30));
+    control.add('P', palette_block());
+    const Bytes pair = mixed_archive(2048, 1).bytes();
+    add(0, control.bytes(), pair, {});
+    add(0, control.bytes(), pair, {0, 0, 9, 0, 3, 40});
+    add(0, control.bytes(), pair, {2, 1, 8, 1, 2, 3, 4, 5, 6, 7, 8, 1, 4, 0});
+    add(0, control.bytes(), pair, {3, 0, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    ArchiveWriter small_control(1024);
+    small_control.add('P', palette_block());
+    add(4, small_control.bytes(), mixed_archive(1024, 0).bytes(), {0, 2, 77});
+    const DataFileWriter d = mixed_data_file();
+    add(1, d.index_bytes(), d.data_bytes(), {});
+    add(1, d.index_bytes(), d.data_bytes(), {0, 1, 5, 3, 4, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,5 +255,6 @@ int main(int argc, char** argv) {
     data_entry_seeds();
     path_seeds();
     conversion_seeds();
+    pack_seeds();
     return 0;
 }

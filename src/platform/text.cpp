@@ -47,6 +47,23 @@ bool is_control(std::string_view utf8) {
     return utf8.size() == 2 && b0 == 0xC2 && static_cast<uint8_t>(utf8[1]) < 0xA0;
 }
 
+// UTF-8 text converted to CP932 as a whole; none when a character has no
+// CP932 form or the text is no UTF-8.
+std::optional<std::string> to_cp932(std::string_view utf8) {
+    static iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string in(utf8);
+    std::string out(2 * utf8.size() + 8, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    size_t il = in.size();
+    size_t ol = out.size();
+    if (::iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return std::nullopt;
+    out.resize(out.size() - ol);
+    return out;
+}
+
 }  // namespace
 
 TextMode text_mode_from_locale() {
@@ -90,6 +107,16 @@ std::string host_name(std::string_view dos_name, TextMode mode) {
         i += len;
     }
     return out;
+}
+
+std::optional<std::string> dos_name_of(std::string_view host, TextMode mode) {
+    if (mode == TextMode::bytes) return std::string(host);
+    // Either reading is checked by the forward mapping: a name whose host
+    // form differs from host would not come back to it.
+    if (const std::optional<std::string> converted = to_cp932(host); converted && host_name(*converted, mode) == host)
+        return converted;
+    if (host_name(host, mode) == host) return std::string(host);
+    return std::nullopt;
 }
 
 }  // namespace varnex

@@ -4,6 +4,7 @@
 // DOS tool did; UTF-8 mode converts the Shift-JIS (CP932) texts. Every
 // other locale is taken in bytes mode.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,11 @@ std::string shown_name(std::string_view dos_name, TextMode mode);
 // bytes; in UTF-8 mode the name converted from CP932 when all of it
 // converts, else its raw bytes.
 std::string host_name(std::string_view dos_name, TextMode mode);
+
+// The name from container data whose host file name (as host_name makes it)
+// is host: in bytes mode host itself; in UTF-8 mode the CP932 text of it,
+// or its raw bytes when host is what host_name keeps of raw bytes. None when
+// no name has that host file name.
+std::optional<std::string> dos_name_of(std::string_view host, TextMode mode);
 
 }  // namespace varnex

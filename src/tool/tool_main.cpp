@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drivers/inventory.h"
+#include "pack/pack.h"
 #include "platform/byte_source.h"
 #include "platform/console.h"
 #include "platform/path_rule.h"
@@ -89,9 +90,19 @@ int tool_main(int argc, char** argv) {
     CLI::App* test = app.add_subcommand("test", "Decodes every entry in memory; lists the damaged ones.");
     test->add_option("containers", r.words, "CTRL.xGK CONV.xGK, or FILE.DAT")->required();
 
+    std::vector<std::string> pack_words;
+    PackOptions pack_options;
+    CLI::App* pack = app.add_subcommand(
+        "pack", "Rebuilds the containers from a directory of edited files, proven by converting the result back.");
+    pack->add_option("words", pack_words, "CTRL.xGK CONV.xGK DIR, or FILE.DAT DIR")->required();
+    pack->add_option("-o,--output", pack_options.out_dir, "The directory that takes the rebuilt containers")
+        ->required();
+    pack->add_flag("--dry-run", pack_options.dry_run, "The proof and the summary; nothing is written.");
+    pack->add_flag("-v,--verbose", pack_options.verbose, "A line for each changed or added entry.");
+
     std::string topic;
     CLI::App* help = app.add_subcommand("help", "The help of the program, or of one command.");
-    help->add_option("command", topic, "list, test or help");
+    help->add_option("command", topic, "list, test, pack or help");
 
     // `varnex-tool help list` and `varnex-tool list --help` show one page.
     const auto page_of = [&](const CLI::App* sub) { return sub->help("varnex-tool"); };
@@ -126,6 +137,21 @@ int tool_main(int argc, char** argv) {
         }
         std::cerr << "varnex-tool: no command " << topic << "\n";
         return kUsageError;
+    }
+    if (*pack) {
+        std::string why;
+        std::vector<std::string> containers = pack_words;
+        if (!containers.empty()) containers.pop_back();
+        if (pack_words.size() < 2 || !container_words_fit(containers, r.text == TextMode::bytes, why)) {
+            std::cerr << "varnex-tool: " << (pack_words.size() < 2 ? "pack needs the containers and the directory" : why)
+                      << "\n";
+            return kUsageError;
+        }
+        pack_options.containers = containers;
+        pack_options.dir = pack_words.back();
+        const int status = run_pack(pack_options, std::cout, std::cerr);
+        std::cout.flush();
+        return status;
     }
     if (*list) return inventory_command(r, false);
     if (*test) return inventory_command(r, true);

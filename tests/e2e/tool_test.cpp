@@ -302,3 +302,63 @@ TEST(Tool, JapaneseNamesAreText) {
 
 }  // namespace
 }  // namespace varnex::test
+
+namespace varnex::test {
+namespace {
+
+// The translator's way: convert, edit, pack, convert again; the programs
+// themselves, end to end.
+TEST(ToolPack, EditedFilesComeBackThroughBothPrograms) {
+    ScratchDir dir;
+    write_pair(dir);
+    fs::create_directory(dir / "files");
+    fs::create_directory(dir / "rebuilt");
+    ASSERT_EQ(run_varnex({"CG.AGK", "STAGE.BGK", "files"}, dir.path()).status, 0);
+    const Bytes base = read_file(dir / "STAGE.BGK");
+
+    // Unedited: the base again, byte for byte.
+    RunResult r = run_tool({"pack", "CG.AGK", "STAGE.BGK", "files", "-o", "rebuilt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "rebuilt/STAGE.BGK"), base);
+
+    // A stored file and a type F file edited: varnex gives them back.
+    write_file(dir / "files/BSTAQ007", plain_data(180, 9));
+    write_file(dir / "files/BSTAF001", Bytes(900, 0x42));
+    r = run_tool({"pack", "CG.AGK", "STAGE.BGK", "files", "-o", "rebuilt", "--dry-run", "-v"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 changed"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "rebuilt/STAGE.BGK"), base) << "a dry run writes nothing";
+    r = run_tool({"pack", "CG.AGK", "STAGE.BGK", "files", "-o", "rebuilt"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    fs::create_directory(dir / "again");
+    fs::copy_file(dir / "CG.AGK", dir / "rebuilt/CG.AGK");
+    ASSERT_EQ(run_varnex({"rebuilt/CG.AGK", "rebuilt/STAGE.BGK", "again"}, dir.path()).status, 0);
+    for (const auto& e : fs::directory_iterator(dir / "files"))
+        EXPECT_EQ(read_file(dir / ("again/" + e.path().filename().string())), read_file(e.path().string()))
+            << e.path().filename();
+}
+
+TEST(ToolPack, CommandLine) {
+    ScratchDir dir;
+    write_pair(dir);
+    fs::create_directory(dir / "files");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"pack", "CG.AGK", "STAGE.BGK", "files"}, 2},  // no -o
+        {{"pack", "files", "-o", "out"}, 2},           // no containers
+        {{"pack", "CG.AGK", "files", "-o", "out"}, 2},  // a pair needs both archives
+        {{"pack", "CG.AGK", "STAGE.BGK", "files", "-o", "."}, 1},  // the originals' own directory
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const RunResult r = run_tool(c.args, dir.path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.substr(0, 13), "varnex-tool: ");
+    }
+    EXPECT_EQ(run_tool({"help", "pack"}, dir.path()).out, run_tool({"pack", "--help"}, dir.path()).out);
+}
+
+}  // namespace
+}  // namespace varnex::test

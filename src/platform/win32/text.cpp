@@ -73,4 +73,10 @@ std::string host_name(std::string_view dos_name, TextMode mode) {
     return out;
 }
 
+// The Windows build reads no locale: its names are CP932 throughout.
+std::optional<std::string> dos_name_of(std::string_view host, TextMode mode) {
+    if (mode == TextMode::bytes) return std::string(host);
+    return std::nullopt;
+}
+
 }  // namespace varnex

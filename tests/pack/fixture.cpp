@@ -1,0 +1,65 @@
+#include "fixture.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace varnex::test {
+
+namespace fs = std::filesystem;
+
+Tree files_of(const std::string& dir) {
+    Tree tree;
+    if (!fs::exists(dir)) return tree;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) tree[e.path().filename().string()] = read_file(e.path().string());
+    return tree;
+}
+
+PackFixture::PackFixture() {
+    for (const char* d : {"BASE", "FILES", "OUT"}) ::mkdir((dir_ / d).c_str(), 0755);
+}
+
+bool PackFixture::convert(const std::vector<std::string>& containers, const std::vector<std::string>& env) {
+    containers_ = containers;
+    std::vector<std::string> args;
+    for (const std::string& c : containers) args.push_back("BASE/" + c);
+    args.push_back("FILES");
+    return run_varnex(args, dir_.path(), "", env).status == 0;
+}
+
+PackRun PackFixture::pack(bool dry_run, bool verbose, TextMode text) const {
+    PackOptions options;
+    for (const std::string& c : containers_) options.containers.push_back(base(c));
+    options.dir = dir_ / "FILES";
+    options.out_dir = dir_ / "OUT";
+    options.dry_run = dry_run;
+    options.verbose = verbose;
+    options.text = text;
+    std::ostringstream out;
+    std::ostringstream err;
+    PackRun r;
+    r.status = run_pack(options, out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+Tree PackFixture::convert_output(const std::vector<std::string>& env) {
+    const std::string name = "AGAIN" + std::to_string(reconverted_++);
+    ::mkdir((dir_ / name).c_str(), 0755);
+    // Containers that pack did not write (a plain pair's control archive)
+    // are read from the base.
+    std::vector<std::string> args;
+    for (const std::string& c : containers_) {
+        const std::string written = dir_ / ("OUT/" + c);
+        args.push_back(fs::exists(written) ? "OUT/" + c : "BASE/" + c);
+    }
+    args.push_back(name);
+    if (run_varnex(args, dir_.path(), "", env).status != 0) return {};
+    return files_of(dir_ / name);
+}
+
+void PackFixture::remove(const std::string& name) const { fs::remove(file(name)); }
+
+}  // namespace varnex::test
