@@ -363,7 +363,11 @@ void Packer::summary(const std::vector<Slot>& slots, const std::vector<const Ima
 }
 
 bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
-    OutputDirectory dir(options_.out_dir, nullptr, dos_);
+    // A directory text ends in its separator, as the output directory of
+    // varnex does: the file names are joined to it as they are.
+    std::string out_dir = options_.out_dir;
+    if (!out_dir.empty() && out_dir.back() != '\\' && out_dir.back() != '/' && out_dir.back() != ':') out_dir += '\\';
+    OutputDirectory dir(out_dir, nullptr, dos_);
     std::vector<std::string> temps;
     const auto discard_all = [&] {
         for (const std::string& t : temps) dir.discard(t);

@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <filesystem>
 
@@ -17,7 +17,7 @@ Tree files_of(const std::string& dir) {
 }
 
 PackFixture::PackFixture() {
-    for (const char* d : {"BASE", "FILES", "OUT"}) ::mkdir((dir_ / d).c_str(), 0755);
+    for (const char* d : {"BASE", "FILES", "OUT"}) std::filesystem::create_directory(dir_ / d);
 }
 
 bool PackFixture::convert(const std::vector<std::string>& containers, const std::vector<std::string>& env) {
@@ -47,7 +47,7 @@ PackRun PackFixture::pack(bool dry_run, bool verbose, TextMode text) const {
 
 Tree PackFixture::convert_output(const std::vector<std::string>& env) {
     const std::string name = "AGAIN" + std::to_string(reconverted_++);
-    ::mkdir((dir_ / name).c_str(), 0755);
+    std::filesystem::create_directory(dir_ / name);
     // Containers that pack did not write (a plain pair's control archive)
     // are read from the base.
     std::vector<std::string> args;
