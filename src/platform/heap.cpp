@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
 #include <sys/mman.h>
+#endif
 
 namespace varnex {
 namespace {
@@ -19,10 +21,14 @@ constexpr size_t kHeader = 16;
 constexpr uintptr_t kHugePage = 2u << 20;
 constexpr uint32_t kHugeBlock = 4u << 20;
 
-void advise_huge_pages(unsigned char* start, size_t size) {
+// Windows has no such advice for ordinary users: large pages there need a
+// privilege.
+void advise_huge_pages([[maybe_unused]] unsigned char* start, [[maybe_unused]] size_t size) {
+#if defined(__linux__)
     const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHugePage - 1);
     if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 uint32_t g_budget = kHeapBudget;

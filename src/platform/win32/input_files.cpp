@@ -1,7 +1,7 @@
-// Windows: inputs open through the wide calls, in binary mode, and only a
-// file on a disk opens: a console or a pipe named as an input (CON, a named
-// pipe) would wait for bytes that never come, so it is refused with ESPIPE
-// as a FIFO is on POSIX. Positions are 64 bits wide: long has 32 here.
+// The host's input files on Windows: opened through the wide calls, in
+// binary mode, and only a file on a disk opens: a console or a pipe named as
+// an input (CON, a named pipe) would wait for bytes that never come, so it
+// is refused with ESPIPE as a FIFO is on POSIX.
 #include "platform/byte_source.h"
 
 #include <fcntl.h>
@@ -16,50 +16,6 @@
 #include "platform/win32/wide.h"
 
 namespace varnex {
-
-FileSource::~FileSource() {
-    if (owned_ && stream_ != nullptr) std::fclose(stream_);
-}
-
-size_t FileSource::read(uint8_t* dst, size_t size) { return std::fread(dst, 1, size, stream_); }
-
-int FileSource::get() {
-    const int c = _getc_nolock(stream_);
-    return c == EOF ? -1 : c;
-}
-
-bool FileSource::failed() const { return std::ferror(stream_) != 0; }
-
-bool FileSource::seek(int64_t offset) {
-    if (offset < 0) return false;
-    return ::_fseeki64(stream_, offset, SEEK_SET) == 0;
-}
-
-bool FileSource::skip(int64_t count) { return ::_fseeki64(stream_, count, SEEK_CUR) == 0; }
-
-int64_t FileSource::tell() { return ::_ftelli64(stream_); }
-
-size_t MemorySource::read(uint8_t* dst, size_t size) {
-    if (position_ >= static_cast<int64_t>(bytes_.size())) return 0;
-    const size_t left = bytes_.size() - static_cast<size_t>(position_);
-    const size_t n = size < left ? size : left;
-    std::memcpy(dst, bytes_.data() + position_, n);
-    position_ += static_cast<int64_t>(n);
-    return n;
-}
-
-int MemorySource::get() {
-    if (position_ >= static_cast<int64_t>(bytes_.size())) return -1;
-    return bytes_[static_cast<size_t>(position_++)];
-}
-
-bool MemorySource::seek(int64_t offset) {
-    if (offset < 0) return false;
-    position_ = offset;
-    return true;
-}
-
-bool MemorySource::skip(int64_t count) { return seek(position_ + count); }
 
 namespace {
 
