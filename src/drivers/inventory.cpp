@@ -45,18 +45,22 @@ InventoryEntry entry_of(const LoadedEntry& e, CollectingReporter& collected) {
     return out;
 }
 
+// What an archive entry's directory record tells: its kind and offset; the
+// group letter is the one of its output name.
+void take_record(InventoryEntry& entry, const uint8_t* directory, uint8_t group) {
+    const DirEntry d = dir_entry_at(directory, entry.record);
+    entry.group = group;
+    entry.kind = d.kind;
+    entry.offset = d.offset;
+}
+
 // Every selected record of entries, damaged ones included.
 void list_entries(const EntrySource& entries, CollectingReporter& collected, Inventory& inv,
                   const uint8_t* directory, uint8_t group) {
     collected.clear();
     walk_entries(entries, nullptr, [&](LoadedEntry& e) {
         InventoryEntry entry = entry_of(e, collected);
-        if (directory != nullptr) {
-            const DirEntry d = dir_entry_at(directory, e.index);
-            entry.group = group;
-            entry.kind = d.kind;
-            entry.offset = d.offset;
-        }
+        if (directory != nullptr) take_record(entry, directory, group);
         inv.entries.push_back(std::move(entry));
         return true;
     });
@@ -73,12 +77,7 @@ void note_search_failure(const EntrySource& candidates, CollectingReporter& coll
         }
         InventoryEntry entry = entry_of(e, collected);
         entry.control = directory != nullptr;
-        if (directory != nullptr) {
-            const DirEntry d = dir_entry_at(directory, e.index);
-            entry.group = group;
-            entry.kind = d.kind;
-            entry.offset = d.offset;
-        }
+        if (directory != nullptr) take_record(entry, directory, group);
         inv.entries.push_back(std::move(entry));
         return false;
     });
