@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,8 +104,12 @@ TEST(OutputSafety, LinksPlantedDuringTheRunAreNeverFollowed) {
     const pid_t racer = ::fork();
     ASSERT_GE(racer, 0);
     if (racer == 0) {
-        for (;;)
+        // Ends with the test, whatever becomes of it, and after a minute at most.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline)
             for (const std::string& n : names) (void)!::symlink((dir / "outside").c_str(), (dir / ("out/" + n)).c_str());
+        ::_exit(0);
     }
     const pid_t run = spawn_varnex({"CG.AGK", "STAGE.BGK", "out"}, dir.path());
     ASSERT_GT(run, 0);
