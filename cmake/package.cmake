@@ -1,5 +1,5 @@
-# The Windows package, varnex-VERSION-win64.zip: varnex.exe, README.md and
-# the manual page rendered as UTF-8 text (varnex.txt), side by side in one
+# The Windows package, varnex-VERSION-win64.zip: varnex.exe, varnex-tool.exe,
+# README.md and the manual pages rendered as UTF-8 text, side by side in one
 # folder, to be unpacked anywhere. Windows has no man, so the page goes in
 # rendered; the bin/ and share/man/ layout of `cmake --install` stays out.
 #
@@ -14,19 +14,23 @@ endif()
 
 # -K utf8: the page is UTF-8 (its Japanese message texts). -P-cbou: plain
 # characters, no escape sequences or overstriking for bold and underline.
-set(varnex_manual_text ${CMAKE_BINARY_DIR}/varnex.txt)
-add_custom_command(
-  OUTPUT ${varnex_manual_text}
-  COMMAND ${VARNEX_GROFF} -K utf8 -man -Tutf8 -P-cbou ${PROJECT_SOURCE_DIR}/docs/varnex.1 > ${varnex_manual_text}
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/varnex.1
-  COMMENT "Rendering the manual page as text"
-  VERBATIM)
-add_custom_target(varnex_manual_text ALL DEPENDS ${varnex_manual_text})
+set(varnex_manual_texts "")
+foreach(page varnex varnex-tool)
+  set(text ${CMAKE_BINARY_DIR}/${page}.txt)
+  add_custom_command(
+    OUTPUT ${text}
+    COMMAND ${VARNEX_GROFF} -K utf8 -man -Tutf8 -P-cbou ${PROJECT_SOURCE_DIR}/docs/${page}.1 > ${text}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.1
+    COMMENT "Rendering the manual page ${page}.1 as text"
+    VERBATIM)
+  list(APPEND varnex_manual_texts ${text})
+endforeach()
+add_custom_target(varnex_manual_text ALL DEPENDS ${varnex_manual_texts})
 
 # A component of their own, which the package takes alone and which a plain
 # cmake --install leaves out.
 install(TARGETS ${VARNEX_PROGRAMS} RUNTIME DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${varnex_manual_text}
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${varnex_manual_texts}
         DESTINATION . COMPONENT windows_package EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR ZIP)
