@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "containers/archive.h"
 #include "diagnostics/reporter.h"
+#include "drivers/container_mode.h"
 #include "drivers/convert.h"
 #include "platform/console.h"
-#include "platform/path_rule.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 
@@ -40,15 +39,15 @@ int run(const RunContext& run, int argc, char** argv) {
     }
     if (argc < 2 || argc > 4) return usage(reporter);
 
-    const std::string ext = upper_ascii(split_path(argv[1], run.dos_paths()).extension);
-    const bool pair_mode = ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K';
-    if (pair_mode) {
+    uint8_t group = 0;
+    const ContainerMode mode = container_mode(argv[1], run.dos_paths(), &group);
+    if (mode == ContainerMode::archive_pair) {
         // Two words name no conversion archive.
         if (argc < 3) return usage(reporter);
         const std::optional<std::string> out_dir = argc == 4 ? std::optional<std::string>(argv[3]) : std::nullopt;
-        return convert_archive_pair(run, argv[1], argv[2], out_dir, group_number(ext[1]));
+        return convert_archive_pair(run, argv[1], argv[2], out_dir, group);
     }
-    if (ext == ".DAT") {
+    if (mode == ContainerMode::data_file) {
         // A fourth word is a slip: taken as no output directory, it would
         // write over the current directory's files.
         if (argc == 4) return usage(reporter);

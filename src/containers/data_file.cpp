@@ -30,6 +30,10 @@ std::string extension_text(const uint8_t* record) {
 
 }  // namespace
 
+int32_t index_entry_offset(const uint8_t* index_table, int32_t index) {
+    return read_le32(record_at(index_table, index) + 24);
+}
+
 int32_t index_entry_stored_size(const uint8_t* index_table, int32_t index) {
     return read_le32(record_at(index_table, index) + 28);
 }
@@ -43,8 +47,8 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
 EntryResult load_data_entry(const Reading& io, const DataFileReading& data, const std::string& path, int32_t index,
                             Block& block, int32_t& size) {
     const uint8_t* record = record_at(data.index_table, index);
-    const int32_t offset = read_le32(record + 24);
-    const int32_t stored_size = read_le32(record + 28);
+    const int32_t offset = index_entry_offset(data.index_table, index);
+    const int32_t stored_size = index_entry_stored_size(data.index_table, index);
     const bool sgn = upper_ascii(extension_text(record)) == ".SGN";
 
     EntryStream in(io);

@@ -27,7 +27,8 @@ struct DataFileReading {
     const uint8_t* palette = nullptr;
 };
 
-// The stored size of record index.
+// The offset and the stored size of record index.
+int32_t index_entry_offset(const uint8_t* index_table, int32_t index);
 int32_t index_entry_stored_size(const uint8_t* index_table, int32_t index);
 
 // Base name and extension text (a full stop and 1 to 3 bytes, or empty) of

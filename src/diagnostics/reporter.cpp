@@ -7,10 +7,14 @@
 
 namespace varnex {
 
-std::string diagnostic_text(const Diagnostic& d, TextMode mode) {
+std::string shown_subject(const Diagnostic& d, TextMode mode) {
     const size_t split = d.data_from < d.subject.size() ? d.data_from : d.subject.size();
-    const std::string subject = printable(std::string_view(d.subject).substr(0, split)) +
-                                shown_name(std::string_view(d.subject).substr(split), mode);
+    return printable(std::string_view(d.subject).substr(0, split)) +
+           shown_name(std::string_view(d.subject).substr(split), mode);
+}
+
+std::string diagnostic_text(const Diagnostic& d, TextMode mode) {
+    const std::string subject = shown_subject(d, mode);
     if (d.message == &msg::path_errno) return subject + ": " + std::strerror(d.error_number);
     if (d.message == &msg::short_write) return subject + ": write (" + std::to_string(d.size) + ")";
     std::string text = text_of(*d.message, mode);

@@ -27,6 +27,10 @@ struct Diagnostic {
     const char* detail = nullptr;
 };
 
+// The subject of a diagnostic as shown: its command-line part with control
+// bytes as '?', its name from data as the mode shows such names.
+std::string shown_subject(const Diagnostic& d, TextMode mode);
+
 // The line of a diagnostic without the program's prefix and newline: the
 // message, in the mode's text, with its subject (control bytes shown as
 // '?', a name from data shown as text of the mode) and, for a system error,

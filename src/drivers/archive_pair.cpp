@@ -25,16 +25,20 @@ bool ArchiveEntries::selected(int32_t i) const {
     return !names_.shared || e.group == group_;
 }
 
-std::string ArchiveEntries::output_name(int32_t i, EntryResult result) const {
+std::string archive_output_name(const PairNames& names, uint8_t kind, int32_t index, EntryResult result) {
     char number[16];
-    std::snprintf(number, sizeof number, "%03d", static_cast<int>(i));
-    std::string name(1, static_cast<char>(static_cast<uint8_t>(names_.conversion_group + 65)));
-    name += names_.stem;
-    name += static_cast<char>(dir_entry_at(directory_, i).kind);
+    std::snprintf(number, sizeof number, "%03d", static_cast<int>(index));
+    std::string name(1, static_cast<char>(static_cast<uint8_t>(names.conversion_group + 65)));
+    name += names.stem;
+    name += static_cast<char>(kind);
     name += number;
     if (result == EntryResult::sg_image) name += ".SGD";
     if (result == EntryResult::sprite_set) name += ".KT2";
     return name;
+}
+
+std::string ArchiveEntries::output_name(int32_t i, EntryResult result) const {
+    return archive_output_name(names_, dir_entry_at(directory_, i).kind, i, result);
 }
 
 EntryResult ArchiveEntries::load(int32_t i, Block& block, int32_t& size) const {
@@ -61,15 +65,13 @@ void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_pa
     // In shared-directory mode the palette is searched among the control group's records.
     const ArchiveEntries candidates(io, pair.reading, pair.control, pair.control_dir.data(), pair.control_group,
                                     pair.names);
-    const PaletteSearch search = find_palette_block(candidates, pair.palette, &pair.palette_record);
-    if (search == PaletteSearch::failed) {
-        pair.stage = PairStage::palette_entry_failed;
-        return;
-    }
+    const PaletteSearch search =
+        find_palette_block(candidates, pair.palette, &pair.palette_record, &pair.failed_record);
+    const int32_t met = search == PaletteSearch::found ? pair.palette_record : pair.failed_record;
+    if (met >= 0) pair.search_entry = dir_entry_at(pair.control_dir.data(), met);
     pair.reading.palette = pair.palette.data();
-    if (search == PaletteSearch::found) pair.palette_kind = dir_entry_at(pair.control_dir.data(), pair.palette_record).kind;
-    if (search == PaletteSearch::none) {
-        pair.stage = PairStage::no_palette;
+    if (search != PaletteSearch::found) {
+        pair.stage = search == PaletteSearch::failed ? PairStage::palette_entry_failed : PairStage::no_palette;
         if (!past_no_palette) return;
     }
 

@@ -67,16 +67,24 @@ struct ArchivePair {
     Block control_dir;
     Block conversion_dir;  // empty in shared-directory mode
     Block palette;
-    int32_t palette_record = -1;
-    uint8_t palette_kind = 0;  // the kind byte of the palette's record
+    int32_t palette_record = -1;  // where the palette block was found
+    // The control archive's record at which the palette search failed
+    // (record -1: it did not), its failure reported.
+    int32_t failed_record = -1;
+    DirEntry search_entry{};  // the record of palette_record, or of failed_record
 
     const uint8_t* walked_directory() const { return names.shared ? control_dir.data() : conversion_dir.data(); }
 };
 
-// Opens the pair as far as it goes. Without a palette block the conversion
-// archive's directory is loaded only when past_no_palette is set (a listing
-// goes on; a conversion stops there).
+// Opens the pair as far as it goes. Without a palette block (none found, or
+// the search failed) the conversion archive's directory is loaded only when
+// past_no_palette is set (a listing goes on; a conversion stops there).
 void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_palette);
+
+// The output name of record index of an archive named by names, for what its
+// load gave: "%c%s%c%03d" (group letter, stem, kind byte, number), then
+// ".SGD" or ".KT2".
+std::string archive_output_name(const PairNames& names, uint8_t kind, int32_t index, EntryResult result);
 
 // The conversion archive's records of an opened pair.
 ArchiveEntries conversion_entries(const RunContext& run, const ArchivePair& pair);

@@ -34,8 +34,7 @@ void open_data_file(const RunContext& run, DataFile& data) {
     data.records = table_size / kIdxEntrySize;
     data.reading.index_table = data.index_table.data();
 
-    const PaletteSearch search =
-        find_palette_block(data_file_entries(run, data), data.palette, &data.palette_record);
+    const PaletteSearch search = find_palette_block(data_file_entries(run, data), data.palette, &data.palette_record);
     if (search == PaletteSearch::failed) {
         data.stage = DataStage::palette_entry_failed;
         return;

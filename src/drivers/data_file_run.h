@@ -48,7 +48,7 @@ struct DataFile {
     int32_t records = 0;
     DataFileReading reading;
     Block palette;
-    int32_t palette_record = -1;
+    int32_t palette_record = -1;  // where the palette block was found
 };
 
 // Opens the data file as far as it goes.

@@ -13,11 +13,13 @@ LoadedEntry load_entry(const EntrySource& source, int32_t i) {
     return e;
 }
 
-PaletteSearch find_palette_block(const EntrySource& candidates, Block& palette, int32_t* record) {
+PaletteSearch find_palette_block(const EntrySource& candidates, Block& palette, int32_t* record,
+                                 int32_t* failed_at) {
     PaletteSearch outcome = PaletteSearch::none;
     walk_entries(candidates, nullptr, [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed) {
             outcome = PaletteSearch::failed;
+            if (failed_at != nullptr) *failed_at = e.index;
             return false;
         }
         if (e.result == EntryResult::stored && e.size == kPaletteBlockSize) {

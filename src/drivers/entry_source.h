@@ -46,9 +46,10 @@ bool walk_entries(const EntrySource& source, Reporter* heap_warnings, Visit&& vi
 
 // The first record that loads as stored data of exactly 8194 bytes: the
 // palette block. found with the block (and its record number), none when no
-// record qualifies, failed when a record failed to load.
+// record qualifies, failed when a record failed to load (failed_at: which).
 enum class PaletteSearch { found, none, failed };
-PaletteSearch find_palette_block(const EntrySource& candidates, Block& palette, int32_t* record = nullptr);
+PaletteSearch find_palette_block(const EntrySource& candidates, Block& palette, int32_t* record = nullptr,
+                                 int32_t* failed_at = nullptr);
 
 }  // namespace varnex
 

@@ -29,6 +29,13 @@ struct InventoryEntry {
 
 enum class InventoryMode { pair, shared, data };
 
+struct InventorySummary {
+    long long entries = 0;  // of the listed container
+    long long stored_bytes = 0;
+    long long written_bytes = 0;
+    int damaged = 0;  // a failed palette search's record included
+};
+
 struct Inventory {
     InventoryMode mode = InventoryMode::pair;
     std::vector<std::string> containers;  // as given
@@ -44,7 +51,7 @@ struct Inventory {
     // no palette block: varnex stops there, the listing goes on.
     bool palette_missing = false;
 
-    int damaged() const;
+    InventorySummary summary() const;
 };
 
 // words: varnex's word forms without the output directory (CTRL.xGK

@@ -39,6 +39,20 @@ std::string shown_name(std::string_view dos_name, TextMode mode) {
     return out;
 }
 
+std::string utf8_text(std::string_view dos_name) {
+    std::string out;
+    for (size_t i = 0; i < dos_name.size();) {
+        const size_t len = sjis_char_length(dos_name, i);
+        const std::optional<std::string> converted = cp932_char_to_utf8(dos_name.substr(i, len));
+        if (converted && !converted->empty())
+            out += *converted;
+        else
+            for (size_t k = 0; k < len; ++k) out += "\xEF\xBF\xBD";
+        i += len;
+    }
+    return out;
+}
+
 std::string host_name(std::string_view dos_name, TextMode mode) {
     if (mode == TextMode::bytes) return std::string(dos_name);
     std::string out;

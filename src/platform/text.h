@@ -23,6 +23,11 @@ TextMode text_mode_from_locale();
 // character takes two, as on the DOS screen.
 std::string shown_name(std::string_view dos_name, TextMode mode);
 
+// A name from container data as UTF-8 text for a document that carries any
+// character (JSON): each CP932 character converted, each byte that does not
+// convert as U+FFFD; control characters stay as they are.
+std::string utf8_text(std::string_view dos_name);
+
 // The host file name of a name from container data: in bytes mode its
 // bytes; in UTF-8 mode the name converted from CP932 when all of it
 // converts, else its raw bytes.

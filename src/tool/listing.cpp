@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/sjis.h"
 #include "tool/words.h"
 
 namespace varnex {
@@ -40,29 +39,6 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-// The name as UTF-8 text: each CP932 character converted, each byte that
-// does not convert as U+FFFD.
-std::string utf8_name(const std::string& dos) {
-    std::string out;
-    for (size_t i = 0; i < dos.size();) {
-        const size_t len = sjis_char_length(dos, i);
-        const std::string c = dos.substr(i, len);
-        i += len;
-        // ASCII as it is (JSON escapes the control characters).
-        if (len == 1 && static_cast<uint8_t>(c[0]) < 0x80) {
-            out += c;
-            continue;
-        }
-        // A character that converts never shows as '?'.
-        const std::string shown = shown_name(c, TextMode::utf8);
-        if (shown.find('?') == std::string::npos)
-            out += shown;
-        else
-            for (size_t k = 0; k < len; ++k) out += "\xEF\xBF\xBD";
-    }
-    return out;
-}
-
 std::string entry_error(const InventoryEntry& e, TextMode mode) {
     std::string words = e.error ? diagnostic_words(*e.error, mode) : "damaged";
     if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
@@ -70,17 +46,9 @@ std::string entry_error(const InventoryEntry& e, TextMode mode) {
 }
 
 std::string summary_line(const Inventory& inv) {
-    long long stored = 0;
-    long long written = 0;
-    for (const InventoryEntry& e : inv.entries) {
-        if (e.control) continue;
-        stored += e.stored_size;
-        if (e.outcome != EntryOutcome::damaged) written += e.written_size;
-    }
-    size_t count = 0;
-    for (const InventoryEntry& e : inv.entries) count += !e.control;
-    return std::to_string(count) + " entries, " + std::to_string(stored) + " bytes stored, " +
-           std::to_string(written) + " bytes written, " + std::to_string(inv.damaged()) + " damaged";
+    const InventorySummary s = inv.summary();
+    return std::to_string(s.entries) + " entries, " + std::to_string(s.stored_bytes) + " bytes stored, " +
+           std::to_string(s.written_bytes) + " bytes written, " + std::to_string(s.damaged) + " damaged";
 }
 
 }  // namespace
@@ -117,13 +85,10 @@ void print_json(std::ostream& out, const Inventory& inv) {
     doc["containers"] = inv.containers;
     doc["directory_bytes"] = inv.directory_bytes ? ordered_json(*inv.directory_bytes) : ordered_json(nullptr);
     if (inv.palette_record)
-        doc["palette"] = ordered_json{{"record", *inv.palette_record}, {"name", utf8_name(inv.palette_name)}};
+        doc["palette"] = ordered_json{{"record", *inv.palette_record}, {"name", utf8_text(inv.palette_name)}};
     else
         doc["palette"] = nullptr;
     ordered_json entries = ordered_json::array();
-    long long stored = 0;
-    long long written = 0;
-    size_t count = 0;
     const bool archives = inv.mode != InventoryMode::data;
     for (const InventoryEntry& e : inv.entries) {
         const bool damaged = e.outcome == EntryOutcome::damaged;
@@ -135,19 +100,18 @@ void print_json(std::ostream& out, const Inventory& inv) {
         j["offset"] = e.offset;
         j["stored_size"] = e.stored_size;
         j["result"] = outcome_name(e.outcome);
-        j["name"] = damaged ? ordered_json(nullptr) : ordered_json(utf8_name(e.name));
+        j["name"] = damaged ? ordered_json(nullptr) : ordered_json(utf8_text(e.name));
         j["name_hex"] = damaged ? ordered_json(nullptr) : ordered_json(hex(e.name));
         j["written_size"] = damaged ? ordered_json(nullptr) : ordered_json(e.written_size);
         j["error"] = damaged ? ordered_json(entry_error(e, TextMode::utf8)) : ordered_json(nullptr);
         entries.push_back(std::move(j));
-        if (e.control) continue;
-        ++count;
-        stored += e.stored_size;
-        if (!damaged) written += e.written_size;
     }
     doc["entries"] = std::move(entries);
-    doc["summary"] = ordered_json{
-        {"entries", count}, {"stored_bytes", stored}, {"written_bytes", written}, {"damaged", inv.damaged()}};
+    const InventorySummary s = inv.summary();
+    doc["summary"] = ordered_json{{"entries", s.entries},
+                                  {"stored_bytes", s.stored_bytes},
+                                  {"written_bytes", s.written_bytes},
+                                  {"damaged", s.damaged}};
     out << doc.dump(1) << "\n";
 }
 

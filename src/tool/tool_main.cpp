@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "drivers/container_mode.h"
 #include "drivers/inventory.h"
 #include "pack/pack.h"
 #include "platform/byte_source.h"
 #include "platform/console.h"
-#include "platform/path_rule.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"
@@ -27,13 +27,12 @@ bool container_words_fit(const std::vector<std::string>& words, bool dos_paths, 
         why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
         return false;
     }
-    const std::string ext = upper_ascii(split_path(words[0], dos_paths).extension);
-    const bool pair = ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K';
-    if (pair && words.size() == 2) return true;
-    if (ext == ".DAT" && words.size() == 1) return true;
-    why = pair ? "an archive pair needs the conversion archive too"
-               : ext == ".DAT" ? "a data file takes no second container"
-                               : "the first container is neither .xGK nor .DAT: " + words[0];
+    const ContainerMode mode = container_mode(words[0], dos_paths);
+    if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
+    if (mode == ContainerMode::data_file && words.size() == 1) return true;
+    why = mode == ContainerMode::archive_pair ? "an archive pair needs the conversion archive too"
+          : mode == ContainerMode::data_file  ? "a data file takes no second container"
+                                              : "the first container is neither .xGK nor .DAT: " + words[0];
     return false;
 }
 
@@ -65,7 +64,7 @@ int inventory_command(const Run& r, bool testing) {
     else
         print_listing(std::cout, inv, r.text, testing);
     std::cout.flush();
-    if (testing && (inv.damaged() > 0 || inv.palette_missing)) return 1;
+    if (testing && (inv.summary().damaged > 0 || inv.palette_missing)) return 1;
     return 0;
 }
 
@@ -149,6 +148,7 @@ int tool_main(int argc, char** argv) {
         }
         pack_options.containers = containers;
         pack_options.dir = pack_words.back();
+        pack_options.text = r.text;
         const int status = run_pack(pack_options, std::cout, std::cerr);
         std::cout.flush();
         return status;

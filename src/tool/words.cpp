@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/printable.h"
-#include "platform/text.h"
 
 namespace varnex {
 namespace {
@@ -24,10 +22,7 @@ const char* words_of(const Message* m) {
 }  // namespace
 
 std::string diagnostic_words(const Diagnostic& d, TextMode mode) {
-    // The subject is a path from the command line, a name from data, or both.
-    const size_t split = d.data_from < d.subject.size() ? d.data_from : d.subject.size();
-    const std::string subject = printable(std::string_view(d.subject).substr(0, split)) +
-                                shown_name(std::string_view(d.subject).substr(split), mode);
+    const std::string subject = shown_subject(d, mode);
     if (d.message == &msg::path_errno) return subject + ": " + std::strerror(d.error_number);
     if (d.message == &msg::short_write) return subject + ": short write";
     std::string out = words_of(d.message);

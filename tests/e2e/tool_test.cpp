@@ -362,3 +362,26 @@ TEST(ToolPack, CommandLine) {
 
 }  // namespace
 }  // namespace varnex::test
+
+namespace varnex::test {
+namespace {
+
+// The palette search of a data file walks the file's own records: the one
+// at which it fails is listed once, as the first damaged entry, and varnex
+// fails there.
+TEST(Tool, PaletteSearchFailureIsListedOnce) {
+    ScratchDir dir;
+    DataFileWriter data;
+    data.add_raw("BAD" + std::string(18, ' '), "BIN", 0, 99999);  // runs past the end
+    data.add("COLORS", "PAL", kPalette);
+    data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    const json doc = json::parse(run_tool({"list", "--json", "MAIN.DAT"}, dir.path()).out);
+    ASSERT_EQ(doc["entries"].size(), 2u);
+    EXPECT_EQ(doc["entries"][0]["result"], "damaged");
+    EXPECT_EQ(doc["summary"]["entries"], 2);
+    EXPECT_EQ(doc["summary"]["damaged"], 1);
+    expect_agreement(dir, {"MAIN.DAT"}, "palette search fails at the first record");
+}
+
+}  // namespace
+}  // namespace varnex::test

@@ -1,0 +1,16 @@
+// Which kind of container a run takes, told by its first word's extension as
+// varnex's command line tells it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace varnex {
+
+enum class ContainerMode { archive_pair, data_file, unknown };
+
+// ".xGK" (x any character) is an archive pair, the group number of x set in
+// group; ".DAT" is a data file; case does not matter. The extension is taken
+// by the path rule (dos_path false: a path of the host's own character set).
+ContainerMode container_mode(const std::string& first_word, bool dos_path, uint8_t* group = nullptr);
+
+}  // namespace varnex
