@@ -1,7 +1,15 @@
 #include "support/formats.h"
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -442,8 +450,33 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+namespace {
+
+// An anonymous temporary file. The Windows C runtime's tmpfile() names its
+// files in the root of the current drive, where parallel test processes
+// take one another's names: there a file of a name of its own in the
+// temporary directory, deleted when it is closed.
+FILE* temporary_file() {
+#if defined(_WIN32)
+    static unsigned counter = 0;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = "varnex-stream-" + std::to_string(::_getpid()) + "-" + std::to_string(counter++) +
+                                 "-" + std::to_string(std::rand());
+        const int fd = ::_open((dir / name).string().c_str(),
+                               _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT, 0600);
+        if (fd >= 0) return ::_fdopen(fd, "w+b");
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
+}  // namespace
+
 Stream stream_of(const Bytes& data) {
-    Stream s(std::tmpfile(), [](FILE* f) { return std::fclose(f); });
+    Stream s(temporary_file(), [](FILE* f) { return std::fclose(f); });
     if (!s) throw std::runtime_error("cannot create a temporary file");
     if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), s.get()) != data.size()) ||
         std::fflush(s.get()) != 0)
