@@ -102,23 +102,16 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
     }
 
     OutputDirectory& dir = *out.handle;
-    std::string temp;
-    const int fd = dir.create_temporary(temp);
-    if (fd < 0) {
+    PendingFile pending;
+    if (dir.create_temporary(pending) != 0) {
         report_system_error(reporter, path, errno, name_at);
         return false;
     }
-    if (!write_pieces(reporter, fd, path, name_at, block, size)) {
-        OutputDirectory::close_file(fd);
-        dir.discard(temp);
+    if (!write_pieces(reporter, pending.fd, path, name_at, block, size)) {
+        dir.discard(pending);
         return false;
     }
-    if (OutputDirectory::close_file(fd) != 0) {
-        report_system_error(reporter, path, errno, name_at);
-        dir.discard(temp);
-        return false;
-    }
-    if (dir.commit(temp, file) != 0) {
+    if (dir.commit(pending, file) != 0) {
         report_system_error(reporter, path, errno, name_at);
         return false;
     }

@@ -367,45 +367,46 @@ bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
     // varnex does: the file names are joined to it as they are.
     std::string out_dir = options_.out_dir;
     if (!out_dir.empty() && out_dir.back() != '\\' && out_dir.back() != '/' && out_dir.back() != ':') out_dir += '\\';
-    OutputDirectory dir(out_dir, nullptr, dos_);
-    std::vector<std::string> temps;
+    // Named temporary files, each closed before any takes its name: for a
+    // pair, a failure to close the second leaves the first unnamed too.
+    OutputDirectory dir(out_dir, nullptr, dos_, TemporaryFiles::named);
+    std::vector<PendingFile> pending;
+    pending.reserve(outputs.size());
     const auto discard_all = [&] {
-        for (const std::string& t : temps) dir.discard(t);
+        for (PendingFile& p : pending) dir.discard(p);
     };
-    // Every output complete under its temporary name before any takes its
-    // final one: a failure leaves none of them.
+    // Every output complete as a temporary file before any takes its final
+    // name: a failure leaves none of them.
     for (const Image* image : outputs) {
-        std::string temp;
-        const int fd = dir.create_temporary(temp);
-        if (fd < 0) {
+        pending.emplace_back();
+        PendingFile& file = pending.back();
+        if (dir.create_temporary(file) != 0) {
             fail(system_error(options_.out_dir + "/" + image->out_name));
             discard_all();
             return false;
         }
-        temps.push_back(temp);
         size_t done = 0;
         const Bytes& bytes = image->bytes();
         while (done < bytes.size()) {
-            const long n = OutputDirectory::write_to(fd, bytes.data() + done, bytes.size() - done);
+            const long n = OutputDirectory::write_to(file.fd, bytes.data() + done, bytes.size() - done);
             if (n <= 0) {
                 if (n == 0) errno = ENOSPC;
                 fail(system_error(options_.out_dir + "/" + image->out_name));
-                OutputDirectory::close_file(fd);
                 discard_all();
                 return false;
             }
             done += static_cast<size_t>(n);
         }
-        if (OutputDirectory::close_file(fd) != 0) {
+        if (dir.close_named(file) != 0) {
             fail(system_error(options_.out_dir + "/" + image->out_name));
             discard_all();
             return false;
         }
     }
     for (size_t k = 0; k < outputs.size(); ++k) {
-        if (dir.commit(temps[k], outputs[k]->out_name) != 0) {
+        if (dir.commit(pending[k], outputs[k]->out_name) != 0) {
             fail(system_error(options_.out_dir + "/" + outputs[k]->out_name));
-            for (size_t j = k + 1; j < outputs.size(); ++j) dir.discard(temps[j]);
+            for (size_t j = k + 1; j < outputs.size(); ++j) dir.discard(pending[j]);
             return false;
         }
     }

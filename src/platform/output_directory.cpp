@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <random>
 
 #include "platform/host_path.h"
@@ -34,10 +35,65 @@ std::string random_part() {
 
 bool is_temporary(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
+// Names an unnamed file. The descriptor itself is linked where the kernel
+// allows it to the file's opener; elsewhere (ENOENT) through its entry in
+// /proc, which the directory checked for when it was opened.
+int link_descriptor(int fd, int dir_fd, const char* name, bool& by_descriptor) {
+    if (by_descriptor) {
+        if (::linkat(fd, "", dir_fd, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT) return -1;
+        by_descriptor = false;
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, dir_fd, name, AT_SYMLINK_FOLLOW);
+}
+
+int close_descriptor(int fd) {
+    if (::close(fd) == 0 || errno == EINTR) return 0;
+    return -1;
+}
+
+// Kernels and file systems without unnamed files refuse them with one of
+// these; any other error is the directory's own and is reported.
+bool unnamed_unsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Gives an unnamed file its final name. 0, or -1 with errno.
+int link_unnamed(int dir_fd, PendingFile& file, const std::string& final_name, bool& by_descriptor) {
+    if (link_descriptor(file.fd, dir_fd, final_name.c_str(), by_descriptor) == 0) return 0;
+    if (errno != EEXIST) return -1;
+    // Something took the name since the old file was deleted (a link,
+    // perhaps): a temporary name, then a rename, replaces it unfollowed.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.temp_name = std::string(kTempPrefix) + random_part();
+        guard_temporary(dir_fd, file.temp_name.c_str());
+        if (link_descriptor(file.fd, dir_fd, file.temp_name.c_str(), by_descriptor) == 0) {
+            const int r = ::renameat(dir_fd, file.temp_name.c_str(), dir_fd, final_name.c_str());
+            const int saved = errno;
+            if (r != 0) ::unlinkat(dir_fd, file.temp_name.c_str(), 0);
+            release_temporary();
+            errno = saved;
+            return r;
+        }
+        const int saved = errno;
+        release_temporary();
+        errno = saved;
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 }  // namespace
 
-OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis)
+PendingFile::~PendingFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis,
+                                 TemporaryFiles temporaries)
     : query_(query), names_(shift_jis) {
+    unnamed_ = temporaries == TemporaryFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
     host_dir_ = host_path(dos_dir, shift_jis);
     // The DOS text ends in a separator: the mapping leaves a '/' at the end.
     while (host_dir_.size() > 1 && host_dir_.back() == '/') host_dir_.pop_back();
@@ -120,24 +176,38 @@ int64_t OutputDirectory::free_space() const {
     return static_cast<int64_t>(static_cast<uint64_t>(sv.f_bavail) * static_cast<uint64_t>(sv.f_frsize));
 }
 
-int OutputDirectory::create_temporary(std::string& temp_name) {
+int OutputDirectory::create_temporary(PendingFile& file) {
     if (fd_ < 0) {
         errno = open_errno_;
         return -1;
     }
     install_cleanup_handlers();
+    // A file without a name needs no removal by a signal, and a renaming
+    // costs more than a link.
+    if (unnamed_) {
+        const int fd = ::openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file.fd = fd;
+            file.temp_name.clear();
+            return 0;
+        }
+        if (!unnamed_unsupported(errno)) return -1;
+        unnamed_ = false;
+    }
     // The names were checked by the deletion just before; a change by
     // someone else in between is seen at the next deletion's check.
     const bool current = listed_;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_name = std::string(kTempPrefix) + random_part();
+        file.temp_name = std::string(kTempPrefix) + random_part();
         // Guarded before it exists: a signal between the creation and the
         // guard would leave it behind.
-        guard_temporary(fd_, temp_name.c_str());
-        const int fd = ::openat(fd_, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        guard_temporary(fd_, file.temp_name.c_str());
+        const int fd =
+            ::openat(fd_, file.temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (current) note_own_change();
-            return fd;
+            file.fd = fd;
+            return 0;
         }
         release_temporary();
         if (errno != EEXIST) return -1;
@@ -146,17 +216,36 @@ int OutputDirectory::create_temporary(std::string& temp_name) {
     return -1;
 }
 
-int OutputDirectory::commit(const std::string& temp_name, std::string_view name) {
+int OutputDirectory::commit(PendingFile& file, std::string_view name) {
     const bool current = listed_;
     const std::string final_name(name);
-    const int r = ::renameat(fd_, temp_name.c_str(), fd_, final_name.c_str());
-    const int saved = errno;
-    if (r != 0) ::unlinkat(fd_, temp_name.c_str(), 0);
-    release_temporary();
-    if (r != 0) {
+    int r = 0;
+    if (file.temp_name.empty()) {
+        // The file must be open to be linked; a failure that only its
+        // closing reports takes the name away again.
+        r = link_unnamed(fd_, file, final_name, link_by_descriptor_);
+        const int saved = errno;
+        const int closed = close_descriptor(file.fd);
+        file.fd = -1;
+        if (r == 0 && closed != 0) {
+            const int close_error = errno;
+            ::unlinkat(fd_, final_name.c_str(), 0);
+            errno = close_error;
+            r = -1;
+        } else if (r != 0) {
+            errno = saved;
+        }
+    } else {
+        if (file.fd >= 0) r = close_descriptor(file.fd);
+        file.fd = -1;
+        if (r == 0) r = ::renameat(fd_, file.temp_name.c_str(), fd_, final_name.c_str());
+        const int saved = errno;
+        if (r != 0) ::unlinkat(fd_, file.temp_name.c_str(), 0);
+        release_temporary();
         errno = saved;
-        return -1;
     }
+    file.temp_name.clear();
+    if (r != 0) return -1;
     if (current) {
         names_.add(final_name);
         note_own_change();
@@ -172,16 +261,24 @@ long OutputDirectory::write_to(int fd, const uint8_t* bytes, size_t size) {
     }
 }
 
-int OutputDirectory::close_file(int fd) {
-    if (::close(fd) == 0 || errno == EINTR) return 0;
-    return -1;
+int OutputDirectory::close_named(PendingFile& file) {
+    if (file.temp_name.empty() || file.fd < 0) return 0;
+    const int r = close_descriptor(file.fd);
+    file.fd = -1;
+    if (r != 0) discard(file);
+    return r;
 }
 
-void OutputDirectory::discard(const std::string& temp_name) {
+void OutputDirectory::discard(PendingFile& file) {
     const int saved = errno;
-    const bool current = listed_ && listing_current();
-    if (::unlinkat(fd_, temp_name.c_str(), 0) == 0 && current) note_own_change();
-    release_temporary();
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    if (!file.temp_name.empty()) {
+        const bool current = listed_ && listing_current();
+        if (::unlinkat(fd_, file.temp_name.c_str(), 0) == 0 && current) note_own_change();
+        release_temporary();
+        file.temp_name.clear();
+    }
     errno = saved;
 }
 

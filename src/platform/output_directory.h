@@ -1,6 +1,6 @@
 // The output directory of a run, opened once: its descriptor, and the names
-// it holds as they match without regard to case. Every file is made under a
-// temporary name inside it and takes its final name only when complete, so
+// it holds as they match without regard to case. Every file is made as a
+// temporary file inside it and takes its final name only when complete, so
 // that no name ever stands for a partial file and no link planted meanwhile
 // is followed.
 #pragma once
@@ -8,12 +8,35 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "platform/folded_names.h"
 #include "platform/free_space.h"
 
 namespace varnex {
+
+// A file being made in the output directory: its descriptor and its
+// temporary name, "" for a file that has none (a file of the directory that
+// no name reaches, gone with its descriptor unless it is given its name).
+// Closed with the record when still open.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(PendingFile&& other) noexcept : fd(other.fd), temp_name(std::move(other.temp_name)) { other.fd = -1; }
+    PendingFile& operator=(PendingFile&&) = delete;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    int fd = -1;
+    std::string temp_name;
+};
+
+// How temporary files are made: without a name where the file system can
+// (nothing is left even by SIGKILL), else under a temporary name; or always
+// under a temporary name.
+enum class TemporaryFiles { unnamed_where_possible, named };
 
 class OutputDirectory {
 public:
@@ -22,7 +45,8 @@ public:
     // then finds nothing, and creating fails with that reason.
     // shift_jis false: the directory's text and the names are of the host's
     // own character set (UTF-8), without double-byte characters.
-    OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis = true);
+    OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis = true,
+                    TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
     ~OutputDirectory();
     OutputDirectory(const OutputDirectory&) = delete;
     OutputDirectory& operator=(const OutputDirectory&) = delete;
@@ -35,25 +59,30 @@ public:
     // nearest existing ancestor when it does not exist), -1 when unknown.
     int64_t free_space() const;
 
-    // A new file under a temporary name that no entry has (".varnex-" and
-    // 20 random letters and digits), created exclusively, never through a link; its
-    // descriptor, or -1 with errno. A fatal signal removes it.
-    int create_temporary(std::string& temp_name);
+    // A new file that no entry's name reaches, created exclusively, never
+    // through a link: unnamed where the host allows, else under a temporary
+    // name (".varnex-" and 20 random letters and digits), which a fatal
+    // signal removes. 0, or -1 with errno.
+    int create_temporary(PendingFile& file);
 
-    // Gives the temporary file the final name, replacing whatever entry
-    // holds that name (a link included, which is not followed). 0, or -1
-    // with errno; the temporary file is gone either way.
-    int commit(const std::string& temp_name, std::string_view name);
-
-    // Removes a temporary file that will not be completed.
-    void discard(const std::string& temp_name);
-
-    // One write to a file made by create_temporary: the bytes written, or
-    // -1 with errno; retried when a signal interrupts it before any byte.
+    // One write to a pending file: the bytes written, or -1 with errno;
+    // retried when a signal interrupts it before any byte.
     static long write_to(int fd, const uint8_t* bytes, size_t size);
-    // Closes it; 0, or -1 with errno (a file system may report a failed
-    // write only here). Interrupted, it is closed all the same.
-    static int close_file(int fd);
+
+    // Closes the file and gives it the final name, replacing whatever entry
+    // holds that name (a link included, which is not followed). 0, or -1
+    // with errno (a file system may report a failed write only when the
+    // file is closed); the file is gone on a failure.
+    int commit(PendingFile& file, std::string_view name);
+
+    // Closes a named temporary file ahead of commit, so that a failure
+    // that only the closing reports is known before any name changes; an
+    // unnamed file stays open, as it must until it is named. 0, or -1 with
+    // errno, the file gone.
+    int close_named(PendingFile& file);
+
+    // Closes and removes a file that will not be completed.
+    void discard(PendingFile& file);
 
 private:
     bool listing_current();
@@ -67,6 +96,8 @@ private:
     struct timespec mtime_ = {};
     FoldedNameSet names_;
     bool shift_jis_ = true;  // the texts' character set, for the wide names of Windows
+    bool unnamed_ = false;  // unnamed temporary files still to be tried
+    bool link_by_descriptor_ = true;  // the kernel names an unnamed file by its descriptor
 };
 
 }  // namespace varnex

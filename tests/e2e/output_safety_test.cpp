@@ -44,6 +44,19 @@ std::vector<std::string> temporaries(const std::string& out) {
     return names;
 }
 
+// Whether the run holds a file of out open: a file in the making, unnamed
+// (shown as "out/#inode (deleted)") or under its temporary name.
+bool making_a_file(pid_t run, const fs::path& out) {
+    const fs::path dir = fs::canonical(out);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(run) + "/fd", ec)) {
+        std::error_code link_ec;
+        const fs::path target = fs::read_symlink(e.path(), link_ec);
+        if (!link_ec && target.parent_path() == dir) return true;
+    }
+    return false;
+}
+
 // Starts varnex in the background with both output streams on /dev/null.
 pid_t spawn_varnex(const std::vector<std::string>& args, const std::string& cwd) {
     posix_spawn_file_actions_t actions;
@@ -150,7 +163,7 @@ TEST(OutputSafety, ASignalMidFileLeavesOnlyCompleteFiles) {
             // Waits for a file in the making, then interrupts it.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!caught && std::chrono::steady_clock::now() < deadline && ::waitpid(run, nullptr, WNOHANG) == 0) {
-                if (!temporaries(dir / "out").empty()) {
+                if (making_a_file(run, dir / "out")) {
                     ::kill(run, sig);
                     caught = true;
                 }

@@ -17,27 +17,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutputDirectoryTest : public ::testing::Test {
+// Each case runs with both kinds of temporary file: unnamed where the host
+// has them, and named, as on file systems without them.
+class OutputDirectoryTest : public ::testing::TestWithParam<TemporaryFiles> {
 protected:
     void SetUp() override { fs::create_directories(dir / "out"); }
 
+    OutputDirectory open(const std::string& dos_dir) { return OutputDirectory(dos_dir, nullptr, true, GetParam()); }
+
     // Writes bytes through a temporary file and gives it the name.
     int put(OutputDirectory& out, const std::string& name, const std::string& text) {
-        std::string temp;
-        const int fd = out.create_temporary(temp);
-        if (fd < 0) return -1;
-        EXPECT_EQ(temp.rfind(".varnex-", 0), 0u) << temp;
-        EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(fd);
-        return out.commit(temp, name);
+        PendingFile file;
+        if (out.create_temporary(file) != 0) return -1;
+        if (GetParam() == TemporaryFiles::named) {
+            EXPECT_EQ(file.temp_name.rfind(".varnex-", 0), 0u) << file.temp_name;
+        }
+        EXPECT_EQ(::write(file.fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        return out.commit(file, name);
     }
 
     ScratchDir dir;
 };
 
-TEST_F(OutputDirectoryTest, RemovesAnyCaseOfTheNameAndWritesUnderTheNameGiven) {
+INSTANTIATE_TEST_SUITE_P(Temporaries, OutputDirectoryTest,
+                         ::testing::Values(TemporaryFiles::unnamed_where_possible, TemporaryFiles::named),
+                         [](const auto& info) {
+                             return info.param == TemporaryFiles::named ? std::string("Named")
+                                                                        : std::string("Unnamed");
+                         });
+
+TEST_P(OutputDirectoryTest, RemovesAnyCaseOfTheNameAndWritesUnderTheNameGiven) {
     write_file(dir / "out/bstaf007.sgd", bytes_of("old"));
-    OutputDirectory out(dir.path() + "\\OUT\\", nullptr);
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
     ASSERT_EQ(out.remove("BSTAF007.SGD"), 0);
     EXPECT_EQ(out.remove("BSTAF007.SGD"), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -51,9 +62,9 @@ TEST_F(OutputDirectoryTest, RemovesAnyCaseOfTheNameAndWritesUnderTheNameGiven) {
 
 // The names are read once; the program's own deletions and creations keep
 // them current, so every later name in another case is still found.
-TEST_F(OutputDirectoryTest, KeptNamesFollowTheProgramsOwnChanges) {
+TEST_P(OutputDirectoryTest, KeptNamesFollowTheProgramsOwnChanges) {
     for (int i = 0; i < 300; ++i) write_file(dir / ("out/file" + std::to_string(i)), bytes_of("x"));
-    OutputDirectory out(dir.path() + "\\OUT\\", nullptr);
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
     for (int i = 0; i < 300; ++i) {
         const std::string name = "FILE" + std::to_string(i);
         ASSERT_EQ(out.remove(name), 0) << name;
@@ -66,37 +77,69 @@ TEST_F(OutputDirectoryTest, KeptNamesFollowTheProgramsOwnChanges) {
 }
 
 // A link planted under the final name is replaced, never followed.
-TEST_F(OutputDirectoryTest, CommitReplacesALinkWithoutFollowingIt) {
+TEST_P(OutputDirectoryTest, CommitReplacesALinkWithoutFollowingIt) {
     write_file(dir / "outside", bytes_of("keep"));
     fs::create_symlink(dir / "outside", dir / "out/BSTAF007");
-    OutputDirectory out(dir.path() + "\\OUT\\", nullptr);
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
     ASSERT_EQ(put(out, "BSTAF007", "data"), 0);
     EXPECT_FALSE(fs::is_symlink(dir / "out/BSTAF007"));
     EXPECT_EQ(read_file(dir / "out/BSTAF007"), bytes_of("data"));
     EXPECT_EQ(read_file(dir / "outside"), bytes_of("keep"));
 }
 
-TEST_F(OutputDirectoryTest, DiscardLeavesNothing) {
-    OutputDirectory out(dir.path() + "\\OUT\\", nullptr);
-    std::string temp;
-    const int fd = out.create_temporary(temp);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(fs::exists(dir / ("out/" + temp)));
-    ::close(fd);
-    out.discard(temp);
+// A file in the making stands under no output name; discarded, or ended
+// with its record, it leaves nothing.
+TEST_P(OutputDirectoryTest, DiscardLeavesNothing) {
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
+    {
+        PendingFile file;
+        ASSERT_EQ(out.create_temporary(file), 0);
+        ASSERT_GE(file.fd, 0);
+        const std::vector<std::string> in_making =
+            GetParam() == TemporaryFiles::named ? std::vector<std::string>{"out/", "out/" + file.temp_name}
+                                                : std::vector<std::string>{"out/"};
+        EXPECT_EQ(dir.tree(), in_making);
+        out.discard(file);
+        EXPECT_EQ(file.fd, -1);
+    }
+    EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/"}));
+    if (GetParam() == TemporaryFiles::named) return;
+    {
+        PendingFile file;
+        ASSERT_EQ(out.create_temporary(file), 0);
+        EXPECT_EQ(file.temp_name, "");
+    }
     EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/"}));
 }
 
-TEST_F(OutputDirectoryTest, AMissingDirectoryHasNothingToRemoveAndTakesNoFile) {
-    OutputDirectory out(dir.path() + "\\MISSING\\", nullptr);
+// A name taken between the deletion and the commit (by a link, say) is
+// replaced; the link is not followed.
+TEST_P(OutputDirectoryTest, ANameTakenWhileTheFileIsWrittenIsReplaced) {
+    write_file(dir / "outside", bytes_of("keep"));
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
+    EXPECT_EQ(out.remove("BSTAF007"), -1);
+    PendingFile file;
+    ASSERT_EQ(out.create_temporary(file), 0);
+    ASSERT_EQ(::write(file.fd, "data", 4), 4);
+    fs::create_symlink(dir / "outside", dir / "out/BSTAF007");
+    ASSERT_EQ(out.commit(file, "BSTAF007"), 0);
+    EXPECT_EQ(file.fd, -1);
+    EXPECT_FALSE(fs::is_symlink(dir / "out/BSTAF007"));
+    EXPECT_EQ(read_file(dir / "out/BSTAF007"), bytes_of("data"));
+    EXPECT_EQ(read_file(dir / "outside"), bytes_of("keep"));
+    EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/", "out/BSTAF007", "outside"}));
+}
+
+TEST_P(OutputDirectoryTest, AMissingDirectoryHasNothingToRemoveAndTakesNoFile) {
+    OutputDirectory out = open(dir.path() + "\\MISSING\\");
     EXPECT_EQ(out.remove("A"), -1);
     EXPECT_EQ(errno, ENOENT);
-    std::string temp;
-    EXPECT_EQ(out.create_temporary(temp), -1);
+    PendingFile file;
+    EXPECT_EQ(out.create_temporary(file), -1);
     EXPECT_EQ(errno, ENOENT);
 
     write_file(dir / "plain", bytes_of("file"));
-    OutputDirectory not_a_dir(dir.path() + "\\PLAIN\\", nullptr);
+    OutputDirectory not_a_dir = open(dir.path() + "\\PLAIN\\");
     EXPECT_EQ(not_a_dir.remove("A"), -1);
     EXPECT_EQ(errno, ENOTDIR);
 }

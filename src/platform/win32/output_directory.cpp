@@ -25,14 +25,19 @@ constexpr std::string_view kTempPrefix = ".varnex-";
 std::string random_part() {
     static std::mt19937_64 generator{std::random_device{}()};
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(10, 'x');
+    std::string out(20, 'x');
     for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
     return out;
 }
 
 }  // namespace
 
-OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis)
+PendingFile::~PendingFile() {
+    if (fd >= 0) ::_close(fd);
+}
+
+// Windows has no unnamed files: every temporary file has its name.
+OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis, TemporaryFiles)
     : query_(query), names_(shift_jis), shift_jis_(shift_jis) {
     // The text is empty or ends in a separator or the drive's colon: a name
     // joins it as it is.
@@ -86,18 +91,21 @@ int64_t OutputDirectory::free_space() const {
     return query_ != nullptr ? query_(dir) : statvfs_free_space(dir);
 }
 
-int OutputDirectory::create_temporary(std::string& temp_name) {
+int OutputDirectory::create_temporary(PendingFile& file) {
     if (fd_ < 0) {
         errno = open_errno_;
         return -1;
     }
     install_cleanup_handlers();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_name = host_dir_ + std::string(kTempPrefix) + random_part();
-        guard_temporary(-1, temp_name.c_str());
-        const int fd = ::_wopen(win32::widen(temp_name, shift_jis_).c_str(),
+        file.temp_name = host_dir_ + std::string(kTempPrefix) + random_part();
+        guard_temporary(-1, file.temp_name.c_str());
+        const int fd = ::_wopen(win32::widen(file.temp_name, shift_jis_).c_str(),
                                 _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            file.fd = fd;
+            return 0;
+        }
         release_temporary();
         if (errno != EEXIST) return -1;
     }
@@ -105,17 +113,20 @@ int OutputDirectory::create_temporary(std::string& temp_name) {
     return -1;
 }
 
-int OutputDirectory::commit(const std::string& temp_name, std::string_view name) {
-    const std::wstring temp = win32::widen(temp_name, shift_jis_);
+int OutputDirectory::commit(PendingFile& file, std::string_view name) {
+    const std::wstring temp = win32::widen(file.temp_name, shift_jis_);
     const std::wstring final_path = win32::widen(host_dir_ + std::string(name), shift_jis_);
-    int r = 0;
-    if (!::MoveFileExW(temp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    int r = file.fd < 0 || ::_close(file.fd) == 0 ? 0 : -1;
+    file.fd = -1;
+    if (r == 0 && !::MoveFileExW(temp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING))
         r = win32::fail_from_last_error();
+    if (r != 0) {
         const int saved = errno;
         ::DeleteFileW(temp.c_str());
         errno = saved;
     }
     release_temporary();
+    file.temp_name.clear();
     return r;
 }
 
@@ -123,12 +134,21 @@ long OutputDirectory::write_to(int fd, const uint8_t* bytes, size_t size) {
     return ::_write(fd, bytes, static_cast<unsigned>(size));
 }
 
-int OutputDirectory::close_file(int fd) { return ::_close(fd) == 0 ? 0 : -1; }
+int OutputDirectory::close_named(PendingFile& file) {
+    if (file.fd < 0) return 0;
+    const int r = ::_close(file.fd) == 0 ? 0 : -1;
+    file.fd = -1;
+    if (r != 0) discard(file);
+    return r;
+}
 
-void OutputDirectory::discard(const std::string& temp_name) {
+void OutputDirectory::discard(PendingFile& file) {
     const int saved = errno;
-    ::DeleteFileW(win32::widen(temp_name, shift_jis_).c_str());
+    if (file.fd >= 0) ::_close(file.fd);
+    file.fd = -1;
+    ::DeleteFileW(win32::widen(file.temp_name, shift_jis_).c_str());
     release_temporary();
+    file.temp_name.clear();
     errno = saved;
 }
 
