@@ -57,6 +57,8 @@ TEST(HostFiles, ReadAsAStreamAndAsMemoryAre) {
 
     const int64_t sizes[] = {0, 1, 3, 100, 4095, 4096, 4097, 9000, 32768, 70000};
     const int64_t places[] = {0, 1, 4095, 4096, 12345, 19999, 20000, 20001, 50000};
+    static constexpr const char* kOps[] = {"read", "get", "seek", "skip", "tell"};
+    std::string trail;  // the steps so far, for a failure's message
     for (int k = 0; k < 3000; ++k) {
         const int op = static_cast<int>(random() % 5);
         int64_t arg = 0;
@@ -64,14 +66,24 @@ TEST(HostFiles, ReadAsAStreamAndAsMemoryAre) {
         if (op == 2) arg = places[random() % std::size(places)];
         if (op == 3) arg = static_cast<int64_t>(random() % 9000) - 4500;
         const std::string want = step(reference, op, arg);
-        ASSERT_EQ(step(*host, op, arg), want) << "step " << k;
-        ASSERT_EQ(step(memory, op, arg), want) << "step " << k;
+        trail += std::string(kOps[op]) + "(" + std::to_string(arg) + ") -> " + want + "\n";
+        ASSERT_EQ(step(*host, op, arg), want) << trail;
+        ASSERT_EQ(step(memory, op, arg), want) << trail;
+        // Where a refused seek leaves a C stream is the C library's own
+        // choice: every reader starts again from a known place.
+        if (want == "seek 0" || want == "skip 0") {
+            reference.seek(0);
+            host->seek(0);
+            memory.seek(0);
+        }
     }
     EXPECT_FALSE(host->failed());
     EXPECT_FALSE(host->seek(-1));
 }
 
-// A directory opens and fails at its first read, as a stream on it does.
+#if !defined(_WIN32)
+// A directory opens and fails at its first read, as a stream on it does
+// (Windows opens no directory as a file).
 TEST(HostFiles, ADirectoryFailsAtItsFirstRead) {
     ScratchDir dir;
     std::filesystem::create_directory(dir / "SUB");
@@ -82,6 +94,7 @@ TEST(HostFiles, ADirectoryFailsAtItsFirstRead) {
     EXPECT_TRUE(in->failed());
     EXPECT_EQ(in->get(), -1);
 }
+#endif
 
 }  // namespace
 }  // namespace varnex::test
