@@ -18,6 +18,7 @@
 #include "pack/memory_files.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/mapped_file.h"
 #include "platform/output_directory.h"
 #include "platform/path_rule.h"
 #include "platform/sjis.h"
@@ -54,7 +55,8 @@ private:
 
 struct DirFile {
     std::string host;  // the name as the host spells it
-    Bytes bytes;
+    MappedFile file;
+    std::span<const uint8_t> bytes() const { return file.bytes(); }
 };
 
 enum class State { kept, unchanged, changed, added };
@@ -243,7 +245,7 @@ bool Packer::read_directory() {
     for (const std::string& name : names) {
         DirFile f;
         f.host = name;
-        if (!read_whole_file(host_dir + "/" + name, f.bytes)) {
+        if (!f.file.open(host_dir + "/" + name)) {
             fail(system_error(options_.dir + "/" + name));
             return false;
         }
@@ -257,19 +259,19 @@ void Packer::encode(Slot& slot, const uint8_t* palette, bool archive, bool share
     const bool kt2_named = ends_with(f.host, ".KT2");
     EntryBytes e;
     if (archive && slot.kind == kKindF) {
-        e = type_f_entry(f.bytes);
+        e = type_f_entry(f.bytes());
     } else if (archive && kt2_named && (slot.kind == kKindE || slot.kind == kKindM || (slot.kind == kKindN && !shared))) {
-        e = sprite_set_entry(f.bytes, palette);
+        e = sprite_set_entry(f.bytes(), palette);
         if (e.refusal.empty() && e.kind != slot.kind)
             e.refusal = std::string("its KT2 header says kind ") + static_cast<char>(e.kind) + " where its name says " +
                         static_cast<char>(slot.kind);
         slot.sprite_set = true;
     } else if (!archive && kt2_named && slot.sprite_set) {
-        e = sprite_set_entry(f.bytes, palette);
+        e = sprite_set_entry(f.bytes(), palette);
         if (e.refusal.empty() && e.kind != kKindN)
             e.refusal = "a data file builds sprite sets of kind N only, and its KT2 header says another";
     } else {
-        e.stored = f.bytes;
+        e.stored.assign(f.bytes().begin(), f.bytes().end());
     }
     if (!e.refusal.empty()) {
         refuse(f.host, e.refusal);
@@ -316,7 +318,7 @@ bool Packer::place(Slot& slot, Bytes& container, std::vector<Range>& ranges, siz
 // back (or, for a record without a file, the base's output).
 void Packer::compare(const Slot& slot, const LoadedEntry& got, bool palette_edited, std::string_view name) {
     const std::string want_host = slot.file ? slot.file->host : host_name(slot.base_name, text_);
-    const Bytes& want = slot.file ? slot.file->bytes : slot.base_output;
+    const std::span<const uint8_t> want = slot.file ? slot.file->bytes() : std::span<const uint8_t>(slot.base_output);
     const std::string got_host = host_name(got.name, text_);
     if (got_host != want_host) {
         const std::string as = shown(got.name);
@@ -332,8 +334,8 @@ void Packer::compare(const Slot& slot, const LoadedEntry& got, bool palette_edit
             refuse(name, "varnex would name it " + as);
         return;
     }
-    const Bytes actual(got.block.data(), got.block.data() + got.size);
-    if (actual == want) return;
+    const std::span<const uint8_t> actual(got.block.data(), static_cast<size_t>(got.size));
+    if (std::ranges::equal(actual, want)) return;
     if (palette_edited && slot.state != State::changed && slot.state != State::added &&
         ends_with(want_host, ".KT2")) {
         refuse(name, "the edited palette block changes this sprite set, whose file was not edited");
@@ -505,8 +507,9 @@ int Packer::pack_pair() {
         s.base_name = e.name;
         // A 16 MiB archive repacked unedited holds no second copy of it.
         const auto same = by_host.find(host_name(e.name, text_));
-        s.base_equal = same != by_host.end() && same->second->bytes.size() == static_cast<size_t>(e.size) &&
-                       std::equal(e.block.data(), e.block.data() + e.size, same->second->bytes.begin());
+        s.base_equal = same != by_host.end() &&
+                       std::ranges::equal(std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size)),
+                                          same->second->bytes());
         if (!s.base_equal) s.base_output.assign(e.block.data(), e.block.data() + e.size);
         s.offset = d.offset;
         s.stored_size = d.stored_size;
@@ -778,12 +781,13 @@ int Packer::pack_data_file() {
     // Sprite sets find their palettes in the palette block of the result.
     Bytes palette(base.palette.data(), base.palette.data() + kPaletteBlockSize);
     Slot& palette_slot = slots[static_cast<size_t>(base.palette_record)];
-    const bool palette_edited = palette_slot.file != nullptr && palette_slot.file->bytes != palette_slot.base_output;
-    if (palette_edited && palette_slot.file->bytes.size() == static_cast<size_t>(kPaletteBlockSize))
-        palette = palette_slot.file->bytes;
+    const bool palette_edited =
+        palette_slot.file != nullptr && !std::ranges::equal(palette_slot.file->bytes(), palette_slot.base_output);
+    if (palette_edited && palette_slot.file->bytes().size() == static_cast<size_t>(kPaletteBlockSize))
+        palette.assign(palette_slot.file->bytes().begin(), palette_slot.file->bytes().end());
     for (Slot& s : slots) {
         if (s.file == nullptr) continue;
-        if (s.file->bytes == s.base_output) {
+        if (std::ranges::equal(s.file->bytes(), s.base_output)) {
             s.state = State::unchanged;
             continue;
         }
