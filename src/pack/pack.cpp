@@ -89,16 +89,21 @@ struct Slot {
 struct Image {
     std::string dos_path;
     std::string out_name;
-    Bytes base;
+    MappedFile base;
     Bytes result;
     bool rebuilt = false;  // result holds the bytes; else they are the base's
 
     Bytes& edit() {
-        if (!rebuilt) result = base;
+        if (!rebuilt) result = base.copy();
         rebuilt = true;
         return result;
     }
-    const Bytes& bytes() const { return rebuilt ? result : base; }
+    // What the container becomes.
+    std::span<const uint8_t> output() const { return rebuilt ? std::span<const uint8_t>(result) : base.bytes(); }
+    // The same as write_outputs takes it. finish copies a base kept as it is
+    // into result only when it is written: a dry run, or a run refused, needs
+    // no copy of it.
+    const Bytes& bytes() const { return result; }
 };
 
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -185,7 +190,7 @@ private:
                std::string_view name);
     void compare(const Slot& slot, const LoadedEntry& got, bool palette_edited, std::string_view name);
     void summary(const std::vector<Slot>& slots, const std::vector<const Image*>& outputs);
-    int finish(const std::vector<const Image*>& outputs, const std::vector<Slot>& slots);
+    int finish(const std::vector<Image*>& images, const std::vector<Slot>& slots);
     bool write_outputs(const std::vector<const Image*>& outputs);
 
     const PackOptions& options_;
@@ -214,6 +219,13 @@ bool Packer::check_output_dir() {
 }
 
 bool Packer::load_container(Image& image) {
+    image.out_name = last_component(image.dos_path, dos_);
+    // Found as host_files finds it. What cannot be mapped (a device, a
+    // directory, a file that cannot be opened) is read as varnex reads it,
+    // which gives the messages of its failures.
+    if (image.base.open(spelled_as_given(image.dos_path, dos_)) ||
+        (errno == ENOENT && image.base.open(host_path(image.dos_path, dos_))))
+        return true;
     const InputFiles& files = host_files(dos_);
     const int64_t size = files.size_of(image.dos_path);
     if (size < 0) {
@@ -225,12 +237,12 @@ bool Packer::load_container(Image& image) {
         fail(system_error(image.dos_path));
         return false;
     }
-    image.base.resize(static_cast<size_t>(size));
-    if (in->read(image.base.data(), image.base.size()) != image.base.size()) {
+    Bytes read(static_cast<size_t>(size));
+    if (in->read(read.data(), read.size()) != read.size()) {
         fail(image.dos_path + ": the file cannot be read whole");
         return false;
     }
-    image.out_name = last_component(image.dos_path, dos_);
+    image.base.hold(std::move(read));
     return true;
 }
 
@@ -356,7 +368,7 @@ void Packer::summary(const std::vector<Slot>& slots, const std::vector<const Ima
     int64_t after = 0;
     for (const Image* image : outputs) {
         before += static_cast<int64_t>(image->base.size());
-        after += static_cast<int64_t>(image->bytes().size());
+        after += static_cast<int64_t>(image->output().size());
     }
     out_ << counts[static_cast<int>(State::unchanged)] << " unchanged, " << counts[static_cast<int>(State::changed)]
          << " changed, " << counts[static_cast<int>(State::added)] << " added, "
@@ -414,7 +426,8 @@ bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
     return true;
 }
 
-int Packer::finish(const std::vector<const Image*>& outputs, const std::vector<Slot>& slots) {
+int Packer::finish(const std::vector<Image*>& images, const std::vector<Slot>& slots) {
+    const std::vector<const Image*> outputs(images.begin(), images.end());
     if (refusals_ > 0) {
         fail("nothing written: " + std::to_string(refusals_) + (refusals_ == 1 ? " entry does" : " entries do") +
              " not round-trip");
@@ -428,7 +441,11 @@ int Packer::finish(const std::vector<const Image*>& outputs, const std::vector<S
                  << (s.state == State::added ? "" : s.in_place ? " (in place)" : " (appended)") << "\n";
         }
     }
-    if (!options_.dry_run && !write_outputs(outputs)) return 1;
+    if (!options_.dry_run) {
+        for (Image* image : images)
+            if (!image->rebuilt) image->result = image->base.copy();
+        if (!write_outputs(outputs)) return 1;
+    }
     summary(slots, outputs);
     return 0;
 }
@@ -465,8 +482,8 @@ int Packer::pack_pair() {
 
     CollectingReporter reporter;
     MemoryFiles base_files;
-    base_files.add(control_path, &control.base);
-    base_files.add(conversion_path, &conversion.base);
+    base_files.add(control_path, control.base.bytes());
+    base_files.add(conversion_path, conversion.base.bytes());
     const RunContext base_run{reporter, base_files, nullptr, text_};
     ArchivePair pair;
     pair.control = control_path;
@@ -631,8 +648,8 @@ int Packer::pack_pair() {
     // is the base needs none: the base's conversion was compared already.
     if (edited) {
         MemoryFiles result_files;
-        result_files.add(control_path, &control.bytes());
-        result_files.add(conversion_path, &conversion.bytes());
+        result_files.add(control_path, control.output());
+        result_files.add(conversion_path, conversion.output());
         reporter.clear();
         const RunContext result_run{reporter, result_files, nullptr, text_};
         ArchivePair result;
@@ -671,7 +688,7 @@ int Packer::pack_pair() {
         }
     }
 
-    std::vector<const Image*> outputs{&conversion};
+    std::vector<Image*> outputs{&conversion};
     if (shared) outputs.insert(outputs.begin(), &control);
     return finish(outputs, slots);
 }
@@ -684,8 +701,8 @@ int Packer::pack_data_file() {
 
     CollectingReporter reporter;
     MemoryFiles base_files;
-    base_files.add(data.dos_path, &data.base);
-    base_files.add(index.dos_path, &index.base);
+    base_files.add(data.dos_path, data.base.bytes());
+    base_files.add(index.dos_path, index.base.bytes());
     const RunContext base_run{reporter, base_files, nullptr, text_};
     DataFile base;
     base.path = data_path;
@@ -831,8 +848,8 @@ int Packer::pack_data_file() {
 
     {
         MemoryFiles result_files;
-        result_files.add(data.dos_path, &data.result);
-        result_files.add(index.dos_path, &index.result);
+        result_files.add(data.dos_path, data.result);
+        result_files.add(index.dos_path, index.result);
         reporter.clear();
         const RunContext result_run{reporter, result_files, nullptr, text_};
         DataFile result;
