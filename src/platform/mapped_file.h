@@ -2,10 +2,10 @@
 // map it: pack compares and writes back tens of megabytes of files it never
 // changes, and a private copy of each would cost most of its run.
 //
-// A mapping shows the file as it is, not as it was opened: a file cut short
-// by another program while it is mapped faults at the bytes that went (on
-// POSIX, SIGBUS). The files mapped are the user's own inputs, which pack
-// reads once and leaves.
+// On POSIX a mapping shows the file as it is now: one cut short by another
+// program while it is mapped faults (SIGBUS) at the bytes that went, where
+// Windows refuses to cut a mapped file. Map only inputs that nothing else
+// should be writing while the program runs.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +61,7 @@ public:
     }
     size_t size() const { return bytes().size(); }
 
+    // Holds nothing.
     void reset();
 
 private:
