@@ -10,7 +10,7 @@ std::unique_ptr<ByteSource> MemoryFiles::open(std::string_view dos_path) const {
         errno = ENOENT;
         return nullptr;
     }
-    return std::make_unique<MemorySource>(std::span<const uint8_t>(*it->second));
+    return std::make_unique<MemorySource>(it->second);
 }
 
 int64_t MemoryFiles::size_of(std::string_view dos_path) const {
@@ -19,7 +19,7 @@ int64_t MemoryFiles::size_of(std::string_view dos_path) const {
         errno = ENOENT;
         return -1;
     }
-    return static_cast<int64_t>(it->second->size());
+    return static_cast<int64_t>(it->second.size());
 }
 
 }  // namespace varnex

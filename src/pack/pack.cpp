@@ -18,6 +18,7 @@
 #include "pack/memory_files.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/mapped_file.h"
 #include "platform/output_directory.h"
 #include "platform/path_rule.h"
 #include "platform/sjis.h"
@@ -54,7 +55,8 @@ private:
 
 struct DirFile {
     std::string host;  // the name as the host spells it
-    Bytes bytes;
+    MappedFile file;
+    std::span<const uint8_t> bytes() const { return file.bytes(); }
 };
 
 enum class State { kept, unchanged, changed, added };
@@ -87,16 +89,21 @@ struct Slot {
 struct Image {
     std::string dos_path;
     std::string out_name;
-    Bytes base;
+    MappedFile base;
     Bytes result;
     bool rebuilt = false;  // result holds the bytes; else they are the base's
 
     Bytes& edit() {
-        if (!rebuilt) result = base;
+        if (!rebuilt) result = base.copy();
         rebuilt = true;
         return result;
     }
-    const Bytes& bytes() const { return rebuilt ? result : base; }
+    // What the container becomes.
+    std::span<const uint8_t> output() const { return rebuilt ? std::span<const uint8_t>(result) : base.bytes(); }
+    // The same as write_outputs takes it. finish copies a base kept as it is
+    // into result only when it is written: a dry run, or a run refused, needs
+    // no copy of it.
+    const Bytes& bytes() const { return result; }
 };
 
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -183,7 +190,7 @@ private:
                std::string_view name);
     void compare(const Slot& slot, const LoadedEntry& got, bool palette_edited, std::string_view name);
     void summary(const std::vector<Slot>& slots, const std::vector<const Image*>& outputs);
-    int finish(const std::vector<const Image*>& outputs, const std::vector<Slot>& slots);
+    int finish(const std::vector<Image*>& images, const std::vector<Slot>& slots);
     bool write_outputs(const std::vector<const Image*>& outputs);
 
     const PackOptions& options_;
@@ -212,6 +219,13 @@ bool Packer::check_output_dir() {
 }
 
 bool Packer::load_container(Image& image) {
+    image.out_name = last_component(image.dos_path, dos_);
+    // Found as host_files finds it. What cannot be mapped (a device, a
+    // directory, a file that cannot be opened) is read as varnex reads it,
+    // which gives the messages of its failures.
+    if (image.base.open(spelled_as_given(image.dos_path, dos_)) ||
+        (errno == ENOENT && image.base.open(host_path(image.dos_path, dos_))))
+        return true;
     const InputFiles& files = host_files(dos_);
     const int64_t size = files.size_of(image.dos_path);
     if (size < 0) {
@@ -223,12 +237,12 @@ bool Packer::load_container(Image& image) {
         fail(system_error(image.dos_path));
         return false;
     }
-    image.base.resize(static_cast<size_t>(size));
-    if (in->read(image.base.data(), image.base.size()) != image.base.size()) {
+    Bytes read(static_cast<size_t>(size));
+    if (in->read(read.data(), read.size()) != read.size()) {
         fail(image.dos_path + ": the file cannot be read whole");
         return false;
     }
-    image.out_name = last_component(image.dos_path, dos_);
+    image.base.hold(std::move(read));
     return true;
 }
 
@@ -243,7 +257,7 @@ bool Packer::read_directory() {
     for (const std::string& name : names) {
         DirFile f;
         f.host = name;
-        if (!read_whole_file(host_dir + "/" + name, f.bytes)) {
+        if (!f.file.open(host_dir + "/" + name)) {
             fail(system_error(options_.dir + "/" + name));
             return false;
         }
@@ -257,19 +271,19 @@ void Packer::encode(Slot& slot, const uint8_t* palette, bool archive, bool share
     const bool kt2_named = ends_with(f.host, ".KT2");
     EntryBytes e;
     if (archive && slot.kind == kKindF) {
-        e = type_f_entry(f.bytes);
+        e = type_f_entry(f.bytes());
     } else if (archive && kt2_named && (slot.kind == kKindE || slot.kind == kKindM || (slot.kind == kKindN && !shared))) {
-        e = sprite_set_entry(f.bytes, palette);
+        e = sprite_set_entry(f.bytes(), palette);
         if (e.refusal.empty() && e.kind != slot.kind)
             e.refusal = std::string("its KT2 header says kind ") + static_cast<char>(e.kind) + " where its name says " +
                         static_cast<char>(slot.kind);
         slot.sprite_set = true;
     } else if (!archive && kt2_named && slot.sprite_set) {
-        e = sprite_set_entry(f.bytes, palette);
+        e = sprite_set_entry(f.bytes(), palette);
         if (e.refusal.empty() && e.kind != kKindN)
             e.refusal = "a data file builds sprite sets of kind N only, and its KT2 header says another";
     } else {
-        e.stored = f.bytes;
+        e.stored.assign(f.bytes().begin(), f.bytes().end());
     }
     if (!e.refusal.empty()) {
         refuse(f.host, e.refusal);
@@ -316,7 +330,7 @@ bool Packer::place(Slot& slot, Bytes& container, std::vector<Range>& ranges, siz
 // back (or, for a record without a file, the base's output).
 void Packer::compare(const Slot& slot, const LoadedEntry& got, bool palette_edited, std::string_view name) {
     const std::string want_host = slot.file ? slot.file->host : host_name(slot.base_name, text_);
-    const Bytes& want = slot.file ? slot.file->bytes : slot.base_output;
+    const std::span<const uint8_t> want = slot.file ? slot.file->bytes() : std::span<const uint8_t>(slot.base_output);
     const std::string got_host = host_name(got.name, text_);
     if (got_host != want_host) {
         const std::string as = shown(got.name);
@@ -332,8 +346,8 @@ void Packer::compare(const Slot& slot, const LoadedEntry& got, bool palette_edit
             refuse(name, "varnex would name it " + as);
         return;
     }
-    const Bytes actual(got.block.data(), got.block.data() + got.size);
-    if (actual == want) return;
+    const std::span<const uint8_t> actual(got.block.data(), static_cast<size_t>(got.size));
+    if (std::ranges::equal(actual, want)) return;
     if (palette_edited && slot.state != State::changed && slot.state != State::added &&
         ends_with(want_host, ".KT2")) {
         refuse(name, "the edited palette block changes this sprite set, whose file was not edited");
@@ -354,7 +368,7 @@ void Packer::summary(const std::vector<Slot>& slots, const std::vector<const Ima
     int64_t after = 0;
     for (const Image* image : outputs) {
         before += static_cast<int64_t>(image->base.size());
-        after += static_cast<int64_t>(image->bytes().size());
+        after += static_cast<int64_t>(image->output().size());
     }
     out_ << counts[static_cast<int>(State::unchanged)] << " unchanged, " << counts[static_cast<int>(State::changed)]
          << " changed, " << counts[static_cast<int>(State::added)] << " added, "
@@ -413,7 +427,8 @@ bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
     return true;
 }
 
-int Packer::finish(const std::vector<const Image*>& outputs, const std::vector<Slot>& slots) {
+int Packer::finish(const std::vector<Image*>& images, const std::vector<Slot>& slots) {
+    const std::vector<const Image*> outputs(images.begin(), images.end());
     if (refusals_ > 0) {
         fail("nothing written: " + std::to_string(refusals_) + (refusals_ == 1 ? " entry does" : " entries do") +
              " not round-trip");
@@ -427,7 +442,11 @@ int Packer::finish(const std::vector<const Image*>& outputs, const std::vector<S
                  << (s.state == State::added ? "" : s.in_place ? " (in place)" : " (appended)") << "\n";
         }
     }
-    if (!options_.dry_run && !write_outputs(outputs)) return 1;
+    if (!options_.dry_run) {
+        for (Image* image : images)
+            if (!image->rebuilt) image->result = image->base.copy();
+        if (!write_outputs(outputs)) return 1;
+    }
     summary(slots, outputs);
     return 0;
 }
@@ -464,8 +483,8 @@ int Packer::pack_pair() {
 
     CollectingReporter reporter;
     MemoryFiles base_files;
-    base_files.add(control_path, &control.base);
-    base_files.add(conversion_path, &conversion.base);
+    base_files.add(control_path, control.base.bytes());
+    base_files.add(conversion_path, conversion.base.bytes());
     const RunContext base_run{reporter, base_files, nullptr, text_};
     ArchivePair pair;
     pair.control = control_path;
@@ -506,8 +525,9 @@ int Packer::pack_pair() {
         s.base_name = e.name;
         // A 16 MiB archive repacked unedited holds no second copy of it.
         const auto same = by_host.find(host_name(e.name, text_));
-        s.base_equal = same != by_host.end() && same->second->bytes.size() == static_cast<size_t>(e.size) &&
-                       std::equal(e.block.data(), e.block.data() + e.size, same->second->bytes.begin());
+        s.base_equal = same != by_host.end() &&
+                       std::ranges::equal(std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size)),
+                                          same->second->bytes());
         if (!s.base_equal) s.base_output.assign(e.block.data(), e.block.data() + e.size);
         s.offset = d.offset;
         s.stored_size = d.stored_size;
@@ -629,8 +649,8 @@ int Packer::pack_pair() {
     // is the base needs none: the base's conversion was compared already.
     if (edited) {
         MemoryFiles result_files;
-        result_files.add(control_path, &control.bytes());
-        result_files.add(conversion_path, &conversion.bytes());
+        result_files.add(control_path, control.output());
+        result_files.add(conversion_path, conversion.output());
         reporter.clear();
         const RunContext result_run{reporter, result_files, nullptr, text_};
         ArchivePair result;
@@ -669,7 +689,7 @@ int Packer::pack_pair() {
         }
     }
 
-    std::vector<const Image*> outputs{&conversion};
+    std::vector<Image*> outputs{&conversion};
     if (shared) outputs.insert(outputs.begin(), &control);
     return finish(outputs, slots);
 }
@@ -682,8 +702,8 @@ int Packer::pack_data_file() {
 
     CollectingReporter reporter;
     MemoryFiles base_files;
-    base_files.add(data.dos_path, &data.base);
-    base_files.add(index.dos_path, &index.base);
+    base_files.add(data.dos_path, data.base.bytes());
+    base_files.add(index.dos_path, index.base.bytes());
     const RunContext base_run{reporter, base_files, nullptr, text_};
     DataFile base;
     base.path = data_path;
@@ -779,12 +799,13 @@ int Packer::pack_data_file() {
     // Sprite sets find their palettes in the palette block of the result.
     Bytes palette(base.palette.data(), base.palette.data() + kPaletteBlockSize);
     Slot& palette_slot = slots[static_cast<size_t>(base.palette_record)];
-    const bool palette_edited = palette_slot.file != nullptr && palette_slot.file->bytes != palette_slot.base_output;
-    if (palette_edited && palette_slot.file->bytes.size() == static_cast<size_t>(kPaletteBlockSize))
-        palette = palette_slot.file->bytes;
+    const bool palette_edited =
+        palette_slot.file != nullptr && !std::ranges::equal(palette_slot.file->bytes(), palette_slot.base_output);
+    if (palette_edited && palette_slot.file->bytes().size() == static_cast<size_t>(kPaletteBlockSize))
+        palette.assign(palette_slot.file->bytes().begin(), palette_slot.file->bytes().end());
     for (Slot& s : slots) {
         if (s.file == nullptr) continue;
-        if (s.file->bytes == s.base_output) {
+        if (std::ranges::equal(s.file->bytes(), s.base_output)) {
             s.state = State::unchanged;
             continue;
         }
@@ -828,8 +849,8 @@ int Packer::pack_data_file() {
 
     {
         MemoryFiles result_files;
-        result_files.add(data.dos_path, &data.result);
-        result_files.add(index.dos_path, &index.result);
+        result_files.add(data.dos_path, data.result);
+        result_files.add(index.dos_path, index.result);
         reporter.clear();
         const RunContext result_run{reporter, result_files, nullptr, text_};
         DataFile result;

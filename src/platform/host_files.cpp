@@ -31,37 +31,6 @@ bool list_regular_files(const std::string& host_dir, std::vector<std::string>& n
     return true;
 }
 
-bool read_whole_file(const std::string& host_path, std::vector<uint8_t>& bytes) {
-    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        const int error = stated ? EINVAL : errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) bytes.resize(done + 65536);  // the file grew meanwhile
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    ::close(fd);
-    return true;
-}
-
 bool directory_identity(const std::string& host_dir, FileIdentity& identity) {
     struct stat st;
     if (::stat(host_dir.empty() ? "." : host_dir.c_str(), &st) != 0) return false;

@@ -1,10 +1,9 @@
-// Whole host files and directories by host path, for a front end that reads
-// a directory of files as they are (names as the host spells them), and the
-// identity of a directory, which no spelling of its path decides.
+// Directories by host path, for a front end that reads a directory of files
+// as they are (names as the host spells them; their bytes: mapped_file.h),
+// and the identity of a directory, which no spelling of its path decides.
 #pragma once
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,6 @@ namespace varnex {
 // their bytes; other entries (directories, links to nothing, devices) are
 // left out. false with errno when the directory cannot be read.
 bool list_regular_files(const std::string& host_dir, std::vector<std::string>& names);
-
-// The whole file at host_path; false with errno.
-bool read_whole_file(const std::string& host_path, std::vector<uint8_t>& bytes);
 
 // The device and inode of the directory at host_dir (followed through
 // links); false with errno when it is none.

@@ -1,12 +1,11 @@
-// Whole files and directories by host path, on Windows: the path's CP932
-// text made UTF-16 at the last moment, names given back as CP932.
+// Directories by host path, on Windows: the path's CP932 text made
+// UTF-16 at the last moment, names given back as CP932.
 #include "platform/host_files.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/win32/wide.h"
 
@@ -27,18 +26,6 @@ bool list_regular_files(const std::string& host_dir, std::vector<std::string>& n
     ::FindClose(h);
     std::sort(names.begin(), names.end());
     return true;
-}
-
-bool read_whole_file(const std::string& host_path, std::vector<uint8_t>& bytes) {
-    FILE* f = ::_wfopen(win32::widen(host_path).c_str(), L"rb");
-    if (f == nullptr) return false;
-    bytes.clear();
-    uint8_t buffer[32768];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    if (!ok) errno = EIO;
-    return ok;
 }
 
 bool directory_identity(const std::string& host_dir, FileIdentity& identity) {
