@@ -98,12 +98,9 @@ struct Image {
         rebuilt = true;
         return result;
     }
-    // What the container becomes.
+    // What the container becomes: written from the base itself where
+    // nothing in it changed.
     std::span<const uint8_t> output() const { return rebuilt ? std::span<const uint8_t>(result) : base.bytes(); }
-    // The same as write_outputs takes it. finish copies a base kept as it is
-    // into result only when it is written: a dry run, or a run refused, needs
-    // no copy of it.
-    const Bytes& bytes() const { return result; }
 };
 
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
@@ -190,7 +187,7 @@ private:
                std::string_view name);
     void compare(const Slot& slot, const LoadedEntry& got, bool palette_edited, std::string_view name);
     void summary(const std::vector<Slot>& slots, const std::vector<const Image*>& outputs);
-    int finish(const std::vector<Image*>& images, const std::vector<Slot>& slots);
+    int finish(const std::vector<const Image*>& outputs, const std::vector<Slot>& slots);
     bool write_outputs(const std::vector<const Image*>& outputs);
 
     const PackOptions& options_;
@@ -400,7 +397,7 @@ bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
             return false;
         }
         size_t done = 0;
-        const Bytes& bytes = image->bytes();
+        const std::span<const uint8_t> bytes = image->output();
         while (done < bytes.size()) {
             const long n = OutputDirectory::write_to(file.fd, bytes.data() + done, bytes.size() - done);
             if (n <= 0) {
@@ -427,8 +424,7 @@ bool Packer::write_outputs(const std::vector<const Image*>& outputs) {
     return true;
 }
 
-int Packer::finish(const std::vector<Image*>& images, const std::vector<Slot>& slots) {
-    const std::vector<const Image*> outputs(images.begin(), images.end());
+int Packer::finish(const std::vector<const Image*>& outputs, const std::vector<Slot>& slots) {
     if (refusals_ > 0) {
         fail("nothing written: " + std::to_string(refusals_) + (refusals_ == 1 ? " entry does" : " entries do") +
              " not round-trip");
@@ -442,11 +438,7 @@ int Packer::finish(const std::vector<Image*>& images, const std::vector<Slot>& s
                  << (s.state == State::added ? "" : s.in_place ? " (in place)" : " (appended)") << "\n";
         }
     }
-    if (!options_.dry_run) {
-        for (Image* image : images)
-            if (!image->rebuilt) image->result = image->base.copy();
-        if (!write_outputs(outputs)) return 1;
-    }
+    if (!options_.dry_run && !write_outputs(outputs)) return 1;
     summary(slots, outputs);
     return 0;
 }
@@ -689,7 +681,7 @@ int Packer::pack_pair() {
         }
     }
 
-    std::vector<Image*> outputs{&conversion};
+    std::vector<const Image*> outputs{&conversion};
     if (shared) outputs.insert(outputs.begin(), &control);
     return finish(outputs, slots);
 }
