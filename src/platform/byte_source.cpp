@@ -50,7 +50,8 @@ int64_t FileSource::tell() {
 }
 
 size_t MemorySource::read(uint8_t* dst, size_t size) {
-    if (position_ >= static_cast<int64_t>(bytes_.size())) return 0;
+    // An empty read may come with no buffer at all.
+    if (size == 0 || position_ >= static_cast<int64_t>(bytes_.size())) return 0;
     const size_t left = bytes_.size() - static_cast<size_t>(position_);
     const size_t n = size < left ? size : left;
     std::memcpy(dst, bytes_.data() + position_, n);
