@@ -51,7 +51,7 @@ namespace detail {
 //
 // The lanes hold the costs modulo 2^bits, and only ever the differences of
 // two costs are looked at, as signed numbers: that is exact as long as no
-// two costs a step compares lie 2^(bits - 1) or more apart (see fits()).
+// two costs a step compares lie 2^(bits - 1) or more apart (see fits).
 // Unsigned lanes, so that wrapping is well defined.
 template <class Lane>
 struct Vectors;
@@ -123,6 +123,8 @@ uint32_t bits_of(const typename Phases<Lane>::Signed (&mask)[Phases<Lane>::kPart
     return bits;
 }
 
+}  // namespace detail
+
 // Whether lanes of Lane hold every difference a step compares. Those are
 // costs of positions at most longest_max apart, each with at most one item
 // added. Costs never rise with the position, and from one position to the
@@ -131,115 +133,147 @@ uint32_t bits_of(const typename Phases<Lane>::Signed (&mask)[Phases<Lane>::kPart
 // further apart than a literal and a flag word per position between them,
 // plus a flag word and the dearest item.
 template <class Lane>
-bool fits(const Costs& c) {
+constexpr bool fits(const Costs& c) {
     const uint64_t per_symbol = static_cast<uint64_t>(c.literal) + static_cast<uint64_t>(c.flag_word);
     const uint64_t item = static_cast<uint64_t>(std::max({c.literal, c.short_ref, c.long_ref}));
     const uint64_t spread = per_symbol * c.longest_max + static_cast<uint64_t>(c.flag_word) + item;
     return spread < (uint64_t{1} << (8 * sizeof(Lane) - 1));
 }
 
-// The choices at every position into choices[0..n): bit k when a reference
-// is the better item in phase k (the phase the item leaves the group in),
-// bit 16 + k when that reference is the long form.
+// The smallest parse of n symbols, worked out from the end down, a stretch
+// at a time as the longest matches become known, then walked from the
+// start. longest[i] is M(i), 0 where no reference may start, and never
+// reaches past n; n at most 2^28 symbols. Lane is the width of the cost
+// lanes, uint16_t or uint32_t, as fits<Lane>() allows for the costs.
+//
+// choices (room for n, the caller's) gets at each position bit k when a
+// reference is the better item in phase k (the phase the item leaves the
+// group in) and bit 16 + k when that reference is the long form.
 template <class Lane, class Length>
-void least_costs(const Costs& c, const Length* longest, size_t n, uint32_t* choices) {
-    using P = Phases<Lane>;
+class Parse {
+    using P = detail::Phases<Lane>;
     using Part = typename P::Part;
     using Signed = typename P::Signed;
-    constexpr int kParts = P::kParts;
+    static constexpr int kParts = P::kParts;
 
-    // The least cost of the stream from position i on, with k items (mod 16)
-    // in the open group, is ring[i & mask] lane k; phase 0 opens a group, so
-    // its item pays the flag word. A step reads at most longest_max
-    // positions ahead.
-    size_t size = 1;
-    while (size <= c.longest_max && size <= n) size <<= 1;
-    const size_t mask = size - 1;
-    std::vector<P> ring(size);
-
-    P flag{};
-    flag.part[0][0] = static_cast<Lane>(c.flag_word);
-    const Part literal = Part{} + static_cast<Lane>(c.literal);
-    const Part short_ref = Part{} + static_cast<Lane>(c.short_ref);
-    const Part long_ref = Part{} + static_cast<Lane>(c.long_ref);
-    const Signed zero{};
-    // By the longest match: whether a reference may start here at all, and
-    // whether the long form can be longer than the short one.
-    const Signed none{};
-    const Signed all = ~none;
-    const Signed short_ok[3] = {none, all, all};
-    const Signed long_ok[3] = {none, none, all};
-
-    P next;  // the costs from i + 1 on, kept at hand for the literal
-    each_part<kParts>([&](auto p) { next.part[p] = flag.part[p] + static_cast<Lane>(c.end_marker); });
-    ring[n & mask] = next;
-    // Held apart from c, which the stores to choices might otherwise alias.
-    const uint32_t short_max = c.short_max;
-    for (size_t i = n; i-- > 0;) {
-        const uint32_t m = longest[i];
-        const int form = (m > 0) + (m > short_max);
-        // A form that cannot be had still reads a position in reach (its
-        // lanes are masked out below): the next one, or the short form's.
-        const size_t to_short = i + std::clamp<uint32_t>(m, 1, short_max);
-        const size_t to_long = i + std::max<uint32_t>(m, 1);
-        const P& shorter = ring[to_short & mask];
-        const P& longer = ring[to_long & mask];
-        P after;
-        Signed is_ref[kParts];
-        Signed is_long[kParts];
-        each_part<kParts>([&](auto p) {
-            const Part a = next.part[p] + literal;
-            const Part s = shorter.part[p] + short_ref;
-            const Part l = longer.part[p] + long_ref;
-            // The better reference first: the long form where it is cheaper
-            // (on a tie the short one), then that against the literal (on a
-            // tie the literal).
-            const Signed over_short = reinterpret_cast<Signed>(l - s) & long_ok[form];
-            is_long[p] = over_short < zero;
-            const Part r = s + reinterpret_cast<Part>(over_short < zero ? over_short : zero);
-            const Signed over_literal = reinterpret_cast<Signed>(r - a) & short_ok[form];
-            is_ref[p] = over_literal < zero;
-            after.part[p] = a + reinterpret_cast<Part>(over_literal < zero ? over_literal : zero);
-        });
-        choices[i] = bits_of<Lane>(is_ref) | bits_of<Lane>(is_long) << 16;
-        // The item at i in phase k leaves phase k + 1.
-        next = rotate_down(after);
-        each_part<kParts>([&](auto p) { next.part[p] += flag.part[p]; });
-        ring[i & mask] = next;
+public:
+    Parse(const Costs& c, const Length* longest, size_t n, uint32_t* choices)
+        : c_(c), longest_(longest), n_(n), left_(n), choices_(choices) {
+        // The least cost of the stream from position i on, with k items (mod
+        // 16) in the open group, is ring[i & mask] lane k; phase 0 opens a
+        // group, so its item pays the flag word. A step reads at most
+        // longest_max positions ahead.
+        size_t size = 1;
+        while (size <= c.longest_max && size <= n) size <<= 1;
+        mask_ = size - 1;
+        ring_.resize(size);
+        flag_ = P{};
+        flag_.part[0][0] = static_cast<Lane>(c.flag_word);
+        detail::each_part<kParts>([&](auto p) { next_.part[p] = flag_.part[p] + static_cast<Lane>(c.end_marker); });
+        ring_[n & mask_] = next_;
     }
-}
 
-}  // namespace detail
+    // Works out the positions from `from` up to those already done;
+    // longest[from..] must be final by then.
+    void back_to(size_t from) {
+        const Part literal = Part{} + static_cast<Lane>(c_.literal);
+        const Part short_ref = Part{} + static_cast<Lane>(c_.short_ref);
+        const Part long_ref = Part{} + static_cast<Lane>(c_.long_ref);
+        const Signed zero{};
+        // By the longest match: whether a reference may start here at all,
+        // and whether the long form can be longer than the short one.
+        const Signed none{};
+        const Signed all = ~none;
+        const Signed short_ok[3] = {none, all, all};
+        const Signed long_ok[3] = {none, none, all};
+        const uint32_t short_max = c_.short_max;
+        const P flag = flag_;
+        const size_t mask = mask_;
+        const Length* const longest = longest_;
+        uint32_t* const choices = choices_;
+        P* const ring = ring_.data();
+        P next = next_;  // the costs from i + 1 on, kept at hand for the literal
+        for (size_t i = left_; i-- > from;) {
+            const uint32_t m = longest[i];
+            const int form = (m > 0) + (m > short_max);
+            // A form that cannot be had still reads a position in reach (its
+            // lanes are masked out below): the next one, or the short form's.
+            const P& shorter = ring[(i + std::clamp<uint32_t>(m, 1, short_max)) & mask];
+            const P& longer = ring[(i + std::max<uint32_t>(m, 1)) & mask];
+            P after;
+            Signed is_ref[kParts];
+            Signed is_long[kParts];
+            detail::each_part<kParts>([&](auto p) {
+                const Part a = next.part[p] + literal;
+                const Part s = shorter.part[p] + short_ref;
+                const Part l = longer.part[p] + long_ref;
+                // The better reference first: the long form where it is
+                // cheaper (on a tie the short one), then that against the
+                // literal (on a tie the literal).
+                const Signed over_short = std::bit_cast<Signed>(l - s) & long_ok[form];
+                is_long[p] = over_short < zero;
+                const Part r = s + std::bit_cast<Part>(over_short < zero ? over_short : zero);
+                const Signed over_literal = std::bit_cast<Signed>(r - a) & short_ok[form];
+                is_ref[p] = over_literal < zero;
+                after.part[p] = a + std::bit_cast<Part>(over_literal < zero ? over_literal : zero);
+            });
+            choices[i] = detail::bits_of<Lane>(is_ref) | detail::bits_of<Lane>(is_long) << 16;
+            // The item at i in phase k leaves phase k + 1.
+            next = detail::rotate_down(after);
+            detail::each_part<kParts>([&](auto p) { next.part[p] += flag.part[p]; });
+            ring[i & mask] = next;
+        }
+        if (from < left_) left_ = from;
+        next_ = next;
+    }
 
-// Walks the smallest parse of n symbols, calling item(position, choice,
-// length) for each item in stream order; longest[i] is M(i), 0 where no
-// reference may start, and never reaches past n. n at most 2^28 symbols.
+    // Calls item(position, choice, length) for each item in stream order,
+    // once every position is worked out.
+    template <class Item>
+    void walk(Item&& item) const {
+        int k = 0;
+        for (size_t i = 0; i < n_;) {
+            k = (k + 1) % 16;
+            const uint32_t picked = choices_[i];
+            if (((picked >> k) & 1u) == 0) {
+                item(i, Choice::literal, 1u);
+                ++i;
+            } else if ((picked >> (16 + k)) & 1u) {
+                item(i, Choice::long_ref, static_cast<uint32_t>(longest_[i]));
+                i += longest_[i];
+            } else {
+                const uint32_t length = longest_[i] < c_.short_max ? longest_[i] : c_.short_max;
+                item(i, Choice::short_ref, length);
+                i += length;
+            }
+        }
+    }
+
+private:
+    Costs c_;
+    const Length* longest_;
+    size_t n_;
+    size_t left_;  // the first position worked out
+    uint32_t* choices_;
+    size_t mask_;
+    std::vector<P> ring_;
+    P flag_;  // the flag word, in phase 0
+    P next_;  // the costs from left_ on
+};
+
+// Walks the smallest parse of n symbols in one go (see Parse).
 template <class Length, class Item>
 void smallest_parse(const Costs& c, const Length* longest, size_t n, Item&& item) {
-    constexpr int kPhases = 16;
     // Every position is written before it is read.
     const std::unique_ptr<uint32_t[]> choices(new uint32_t[n]);
-    if (detail::fits<uint16_t>(c)) {
-        detail::least_costs<uint16_t>(c, longest, n, choices.get());
+    const auto run = [&](auto parse) {
+        parse.back_to(0);
+        parse.walk(item);
+    };
+    if (fits<uint16_t>(c)) {
+        run(Parse<uint16_t, Length>(c, longest, n, choices.get()));
     } else {
-        detail::least_costs<uint32_t>(c, longest, n, choices.get());
-    }
-
-    int k = 0;
-    for (size_t i = 0; i < n;) {
-        k = (k + 1) % kPhases;
-        const uint32_t picked = choices[i];
-        if (((picked >> k) & 1u) == 0) {
-            item(i, Choice::literal, 1u);
-            ++i;
-        } else if ((picked >> (16 + k)) & 1u) {
-            item(i, Choice::long_ref, static_cast<uint32_t>(longest[i]));
-            i += longest[i];
-        } else {
-            const uint32_t length = longest[i] < c.short_max ? longest[i] : c.short_max;
-            item(i, Choice::short_ref, length);
-            i += length;
-        }
+        run(Parse<uint32_t, Length>(c, longest, n, choices.get()));
     }
 }
 
