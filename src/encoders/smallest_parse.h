@@ -196,10 +196,13 @@ public:
         for (size_t i = left_; i-- > from;) {
             const uint32_t m = longest[i];
             const int form = (m > 0) + (m > short_max);
-            // A form that cannot be had still reads a position in reach (its
-            // lanes are masked out below): the next one, or the short form's.
-            const P& shorter = ring[(i + std::clamp<uint32_t>(m, 1, short_max)) & mask];
-            const P& longer = ring[(i + std::max<uint32_t>(m, 1)) & mask];
+            // A form that cannot be had reads a slot whose lanes are masked
+            // out below: the short form's, or with no match at all that of
+            // position i itself, not yet written over. Not the one the last
+            // step wrote, which would hold this step up until that store
+            // came through.
+            const P& shorter = ring[(i + std::min(m, short_max)) & mask];
+            const P& longer = ring[(i + (m > short_max ? m : 0)) & mask];
             P after;
             Signed is_ref[kParts];
             Signed is_long[kParts];
