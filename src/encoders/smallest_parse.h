@@ -230,25 +230,37 @@ public:
         next_ = next;
     }
 
+    struct Pick {
+        Choice choice;
+        uint32_t length;
+    };
+
+    // The item of the smallest parse at position i when it leaves the group
+    // in the given phase (1 for the stream's first item, and one more, mod
+    // 16, for each item after), once every position is worked out.
+    Pick at(size_t i, uint32_t phase) const {
+        const uint32_t m = longest_[i];
+        // Where no reference may start, the literal is known before the
+        // choices are read, and the branch lets runs of such positions go
+        // by at a time. Where one may, whether it wins is as good as
+        // random, and a mispredicted branch costs more than working out all
+        // three.
+        if (m == 0) return {Choice::literal, 1u};
+        const uint32_t picked = choices_[i] >> phase;
+        const uint32_t is_ref = picked & 1u;
+        const uint32_t is_long = (picked >> 16) & is_ref;
+        const uint32_t length = is_long ? m : is_ref ? std::min(m, c_.short_max) : 1u;
+        return {static_cast<Choice>(is_ref + is_long), length};
+    }
+
     // Calls item(position, choice, length) for each item in stream order,
     // once every position is worked out.
     template <class Item>
     void walk(Item&& item) const {
-        int k = 0;
-        for (size_t i = 0; i < n_;) {
-            k = (k + 1) % 16;
-            const uint32_t picked = choices_[i];
-            if (((picked >> k) & 1u) == 0) {
-                item(i, Choice::literal, 1u);
-                ++i;
-            } else if ((picked >> (16 + k)) & 1u) {
-                item(i, Choice::long_ref, static_cast<uint32_t>(longest_[i]));
-                i += longest_[i];
-            } else {
-                const uint32_t length = longest_[i] < c_.short_max ? longest_[i] : c_.short_max;
-                item(i, Choice::short_ref, length);
-                i += length;
-            }
+        for (size_t i = 0, phase = 1; i < n_; phase = (phase + 1) % 16) {
+            const auto [choice, length] = at(i, static_cast<uint32_t>(phase));
+            item(i, choice, length);
+            i += length;
         }
     }
 

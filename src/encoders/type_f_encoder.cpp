@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "encoders/flag_groups.h"
 #include "encoders/match_tree.h"
 #include "encoders/smallest_parse.h"
 
@@ -47,7 +46,10 @@ constexpr size_t kStretch = size_t{1} << 17;
 void find_matches(std::span<const uint8_t> data, size_t begin, size_t end, uint8_t* longest, uint16_t* distance) {
     const size_t n = data.size();
     // The last byte starts no match.
-    if (end == n) longest[n - 1] = 0;
+    if (end == n) {
+        longest[n - 1] = 0;
+        distance[n - 1] = 0;
+    }
     if (n < 2) return;
     const unsigned key_bits = key_bits_for(n);
     match::Tree<uint8_t, kWindow, kLongest> tree(data.data(), n, key_bits);
@@ -105,6 +107,15 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
         searched[k].notify_one();
         return true;
     };
+    // Room for the largest stream, all literals, and for the two bytes
+    // beyond an item that each item's store writes. Cleared by a thread the
+    // search has no more work for, as its pages take a while to come in.
+    std::vector<uint8_t> out;
+    const size_t room = n + n / 8 + 16;
+    std::atomic_flag room_taken;
+    const auto make_room = [&] {
+        if (!room_taken.test_and_set(std::memory_order_relaxed)) out.resize(room);
+    };
     {
         const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::jthread> workers;
@@ -112,6 +123,7 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
             workers.emplace_back([&] {
                 while (search_one()) {
                 }
+                make_room();
             });
         for (size_t k = stretches; k-- > 0;) {
             while (!searched[k].load(std::memory_order_acquire))
@@ -119,30 +131,48 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
             parse.back_to(k * kStretch);
         }
     }
+    make_room();
 
-    std::vector<uint8_t> out;
-    out.reserve(n + n / 8 + 8);
-    groups::Writer<false> flags(out);
-    parse.walk([&](size_t i, parse::Choice choice, uint32_t length) {
-        if (choice == parse::Choice::literal) {
-            flags.item(false);
-            out.push_back(data[i]);
-            return;
+    // Items go out without branches on their kind (see Parse::at): each
+    // stores three bytes and keeps as many as it has. The flag word of the
+    // open group (little-endian) is written when the group is complete.
+    uint8_t* at = out.data();
+    uint8_t* flag_at = at;
+    at += 2;
+    uint32_t flag_bits = 0;
+    const auto close_group = [](uint8_t* word, uint32_t bits) {
+        word[0] = static_cast<uint8_t>(bits);
+        word[1] = static_cast<uint8_t>(bits >> 8);
+    };
+    // phase: the items in the group once this one is in, mod 16; the first
+    // item of a group takes bit 15.
+    for (size_t i = 0, phase = 1;; phase = (phase + 1) % 16) {
+        const uint32_t bit = 1u << ((16 - phase) % 16);
+        // The end marker: a long-form reference word with a length byte of 0.
+        if (i == n) {
+            flag_bits |= bit;
+            at[0] = at[1] = at[2] = 0;
+            at += 3;
+            break;
         }
-        flags.item(true);
+        const auto [choice, length] = parse.at(i, static_cast<uint32_t>(phase));
+        const uint32_t kind = static_cast<uint32_t>(choice);  // 0 literal, 1 short, 2 long
         const uint32_t w = (kWindow - distance[i]) << 4;
-        if (choice == parse::Choice::short_ref) {
-            out.push_back(static_cast<uint8_t>(w | length));
-            out.push_back(static_cast<uint8_t>(w >> 8));
-        } else {
-            out.push_back(static_cast<uint8_t>(w));
-            out.push_back(static_cast<uint8_t>(w >> 8));
-            out.push_back(static_cast<uint8_t>(length));
+        flag_bits |= kind != 0 ? bit : 0;
+        at[0] = kind == 0 ? data[i] : static_cast<uint8_t>(w | (kind == 1 ? length : 0));
+        at[1] = static_cast<uint8_t>(w >> 8);
+        at[2] = static_cast<uint8_t>(length);
+        at += 1 + kind;
+        i += length;
+        if (phase == 0) {
+            close_group(flag_at, flag_bits);
+            flag_at = at;
+            at += 2;
+            flag_bits = 0;
         }
-    });
-    // The end marker: a long-form reference word with a length byte of 0.
-    flags.item(true);
-    out.insert(out.end(), {0, 0, 0});
+    }
+    close_group(flag_at, flag_bits);
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 
