@@ -174,8 +174,10 @@ public:
     }
 
     // Works out the positions from `from` up to those already done;
-    // longest[from..] must be final by then.
-    void back_to(size_t from) {
+    // longest[from..] must be final by then. Kept out of line: inlined into
+    // a caller's larger body, the costs of the last step were seen to go
+    // through the stack on every step, a third slower.
+    [[gnu::noinline]] void back_to(size_t from) {
         const Part literal = Part{} + static_cast<Lane>(c_.literal);
         const Part short_ref = Part{} + static_cast<Lane>(c_.short_ref);
         const Part long_ref = Part{} + static_cast<Lane>(c_.long_ref);
