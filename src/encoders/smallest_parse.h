@@ -45,14 +45,7 @@ struct Costs {
 
 namespace detail {
 
-// The least costs of one position for the 16 phases of the open group, lane
-// k for phase k, in 16-byte vectors of lanes, which every target of the
-// compilers has or emulates well.
-//
-// The lanes hold the costs modulo 2^bits, and only ever the differences of
-// two costs are looked at, as signed numbers: that is exact as long as no
-// two costs a step compares lie 2^(bits - 1) or more apart (see fits).
-// Unsigned lanes, so that wrapping is well defined.
+// The 16-byte vectors of a lane type, and their signed counterparts.
 template <class Lane>
 struct Vectors;
 template <>
@@ -66,6 +59,14 @@ struct Vectors<uint32_t> {
     using Signed = int32_t __attribute__((vector_size(16)));
 };
 
+// The least costs of one position for the 16 phases of the open group, lane
+// k for phase k, in 16-byte vectors of lanes, which every target of the
+// compilers has or emulates well.
+//
+// The lanes hold the costs modulo 2^bits, and only ever the differences of
+// two costs are looked at, as signed numbers: that is exact as long as no
+// two costs a step compares lie 2^(bits - 1) or more apart (see fits).
+// Unsigned lanes, so that wrapping is well defined.
 template <class Lane>
 struct Phases {
     static constexpr int kParts = sizeof(Lane);
