@@ -18,7 +18,14 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnex::parse {
 
@@ -38,141 +45,253 @@ struct Costs {
 
 namespace detail {
 
-// Eight phases of one position's costs, relative to its base; 16-byte
-// vectors, which every target of the compilers has or emulates well.
-using Half = int16_t __attribute__((vector_size(16)));
-using Words = uint64_t __attribute__((vector_size(16)));
-struct Lanes {
-    Half lo;  // phases 0-7
-    Half hi;  // phases 8-15
+// The 16-byte vectors of a lane type, and their signed counterparts.
+template <class Lane>
+struct Vectors;
+template <>
+struct Vectors<uint16_t> {
+    using Part = uint16_t __attribute__((vector_size(16)));
+    using Signed = int16_t __attribute__((vector_size(16)));
+};
+template <>
+struct Vectors<uint32_t> {
+    using Part = uint32_t __attribute__((vector_size(16)));
+    using Signed = int32_t __attribute__((vector_size(16)));
 };
 
-inline Half lesser(Half a, Half b) { return a < b ? a : b; }
+// The least costs of one position for the 16 phases of the open group, lane
+// k for phase k, in 16-byte vectors of lanes, which every target of the
+// compilers has or emulates well.
+//
+// The lanes hold the costs modulo 2^bits, and only ever the differences of
+// two costs are looked at, as signed numbers: that is exact as long as no
+// two costs a step compares lie 2^(bits - 1) or more apart (see fits).
+// Unsigned lanes, so that wrapping is well defined.
+template <class Lane>
+struct Phases {
+    static constexpr int kParts = sizeof(Lane);
+    using Part = typename Vectors<Lane>::Part;
+    using Signed = typename Vectors<Lane>::Signed;
+    using Words = uint64_t __attribute__((vector_size(16)));
+    Part part[kParts];
+};
 
-// Lane k of the result holds lane k + 1 of lo:hi (lane 0 from 15 last). On
-// little-endian targets, as shifts of 64-bit words, which every SIMD set has.
-inline Lanes rotate_down(Half lo, Half hi) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const Words l = std::bit_cast<Words>(lo);
-        const Words h = std::bit_cast<Words>(hi);
-        const Words l_next = __builtin_shufflevector(l, h, 1, 2);
-        const Words h_next = __builtin_shufflevector(h, l, 1, 2);
-        return {std::bit_cast<Half>((l >> 16) | (l_next << 48)), std::bit_cast<Half>((h >> 16) | (h_next << 48))};
-    } else {
-        return {__builtin_shufflevector(lo, hi, 1, 2, 3, 4, 5, 6, 7, 8),
-                __builtin_shufflevector(hi, lo, 1, 2, 3, 4, 5, 6, 7, 8)};
-    }
+// f(p) for every part p in turn, p a constant: written out, so that the
+// parts stay in registers.
+template <int kParts, class F>
+inline void each_part(F&& f) {
+    [&]<int... p>(std::integer_sequence<int, p...>) {
+        (f(std::integral_constant<int, p>{}), ...);
+    }(std::make_integer_sequence<int, kParts>{});
 }
 
-// One bit per phase from the all-ones or zero lanes of a mask, phase k at bit k.
-inline uint32_t bits_of(Half lo, Half hi) {
-    constexpr Half kLow{1, 2, 4, 8, 16, 32, 64, 128};
-    constexpr Half kHigh{256, 512, 1024, 2048, 4096, 8192, 16384, -32768};
-    Words w = std::bit_cast<Words>((lo & kLow) | (hi & kHigh));
-    w |= w >> 32;
-    w |= w >> 16;
-    return static_cast<uint16_t>(w[0] | w[1]);
+// Lane k of the result holds lane k + 1 of x (lane 15 from lane 0). On
+// little-endian targets as shifts of 64-bit words, which every SIMD set has.
+template <class Lane>
+Phases<Lane> rotate_down(const Phases<Lane>& x) {
+    using P = Phases<Lane>;
+    P out;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr int kBits = 8 * sizeof(Lane);
+        each_part<P::kParts>([&](auto p) {
+            const auto w = std::bit_cast<typename P::Words>(x.part[p]);
+            const auto after = std::bit_cast<typename P::Words>(x.part[(p + 1) % P::kParts]);
+            const typename P::Words next = __builtin_shufflevector(w, after, 1, 2);
+            out.part[p] = std::bit_cast<typename P::Part>((w >> kBits) | (next << (64 - kBits)));
+        });
+    } else {
+        constexpr int kWidth = 16 / sizeof(Lane);
+        for (int k = 0; k < 16; ++k) out.part[k / kWidth][k % kWidth] = x.part[(k + 1) % 16 / kWidth][(k + 1) % 16 % kWidth];
+    }
+    return out;
+}
+
+// One bit per phase, phase k at bit k, from lanes that are all ones or zero.
+template <class Lane>
+uint32_t bits_of(const typename Phases<Lane>::Signed (&mask)[Phases<Lane>::kParts]) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(Lane) == 2) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(__m128i(mask[0]), __m128i(mask[1]))));
+    } else if constexpr (sizeof(Lane) == 4) {
+        const __m128i low = _mm_packs_epi32(__m128i(mask[0]), __m128i(mask[1]));
+        const __m128i high = _mm_packs_epi32(__m128i(mask[2]), __m128i(mask[3]));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+    }
+#endif
+    constexpr int kWidth = 16 / sizeof(Lane);
+    uint32_t bits = 0;
+    for (int k = 0; k < 16; ++k) bits |= static_cast<uint32_t>(mask[k / kWidth][k % kWidth] != 0) << k;
+    return bits;
 }
 
 }  // namespace detail
 
-// Walks the smallest parse of n symbols, calling item(position, choice,
-// length) for each item in stream order; longest[i] is M(i), 0 where no
-// reference may start. n at most 2^28 symbols.
-template <class Length, class Item>
-void smallest_parse(const Costs& c, const Length* longest, size_t n, Item&& item) {
-    using detail::Half;
-    using detail::Lanes;
-    using detail::lesser;
-    constexpr int kPhases = 16;
+// Whether lanes of Lane hold every difference a step compares. Those are
+// costs of positions at most longest_max apart, each with at most one item
+// added. Costs never rise with the position, and from one position to the
+// next they fall by no more than a literal and a flag word; between two
+// phases of one position they differ by at most a flag word. So no two lie
+// further apart than a literal and a flag word per position between them,
+// plus a flag word and the dearest item.
+template <class Lane>
+constexpr bool fits(const Costs& c) {
+    const uint64_t per_symbol = static_cast<uint64_t>(c.literal) + static_cast<uint64_t>(c.flag_word);
+    const uint64_t item = static_cast<uint64_t>(std::max({c.literal, c.short_ref, c.long_ref}));
+    const uint64_t spread = per_symbol * c.longest_max + static_cast<uint64_t>(c.flag_word) + item;
+    return spread < (uint64_t{1} << (8 * sizeof(Lane) - 1));
+}
 
-    // The least cost of the stream from position i on, with k items (mod 16)
-    // in the open group, is base[i & mask] + lanes[i & mask][k]; phase 0
-    // opens a group, so its item pays the flag word. The 16 phases of one
-    // position differ by at most one flag word, so 16-bit lanes hold them
-    // over a 32-bit base.
-    size_t ring = 1;
-    while (ring <= c.longest_max && ring <= n) ring <<= 1;
-    const size_t mask = ring - 1;
-    std::vector<Lanes> lanes(ring);
-    std::vector<int32_t> base(ring);
-    const Half flag_first{static_cast<int16_t>(c.flag_word)};
-    base[n & mask] = c.end_marker;
-    lanes[n & mask] = {flag_first, Half{}};
+// The smallest parse of n symbols, worked out from the end down, a stretch
+// at a time as the longest matches become known, then walked from the
+// start. longest[i] is M(i), 0 where no reference may start, and never
+// reaches past n; n at most 2^28 symbols. Lane is the width of the cost
+// lanes, uint16_t or uint32_t, as fits<Lane>() allows for the costs.
+//
+// choices (room for n, the caller's) gets at each position bit k when a
+// reference is the better item in phase k (the phase the item leaves the
+// group in) and bit 16 + k when that reference is the long form.
+template <class Lane, class Length>
+class Parse {
+    using P = detail::Phases<Lane>;
+    using Part = typename P::Part;
+    using Signed = typename P::Signed;
+    static constexpr int kParts = P::kParts;
 
-    // Each choice's costs are taken relative to the cheapest base among them;
-    // a choice whose base lies further above than any spread of lanes can
-    // make up for never wins, and its offset is held at kFar, so no lane
-    // overflows. The lanes of a position exceed its base by at most 4 more
-    // than those they came from, so a base taken up every 256 positions
-    // keeps them far below kFar.
-    constexpr int32_t kFar = 16000;
-    constexpr int32_t kNone = 1 << 30;
-    std::vector<uint32_t> choices(n);  // per position: short-form bits, long-form bits << 16
-    for (size_t i = n; i-- > 0;) {
-        const uint32_t m = longest[i];
-        const uint32_t s = m < c.short_max ? m : c.short_max;
-        const size_t at_lit = (i + 1) & mask;
-        const size_t at_short = (i + s) & mask;
-        const size_t at_long = (i + m) & mask;
-        const int32_t b_lit = base[at_lit] + c.literal;
-        const int32_t b_short = m > 0 ? base[at_short] + c.short_ref : kNone;
-        const int32_t b_long = m > c.short_max ? base[at_long] + c.long_ref : kNone;
-        const int32_t b = std::min(b_lit, std::min(b_short, b_long));
-        const auto offset = [b](int32_t x) { return static_cast<int16_t>(x - b < kFar ? x - b : kFar); };
-        const int16_t o_lit = offset(b_lit);
-        const int16_t o_short = offset(b_short);
-        const int16_t o_long = offset(b_long);
+public:
+    Parse(const Costs& c, const Length* longest, size_t n, uint32_t* choices)
+        : c_(c), longest_(longest), n_(n), left_(n), choices_(choices) {
+        // The least cost of the stream from position i on, with k items (mod
+        // 16) in the open group, is ring[i & mask] lane k; phase 0 opens a
+        // group, so its item pays the flag word. A step reads at most
+        // longest_max positions ahead.
+        size_t size = 1;
+        while (size <= c.longest_max && size <= n) size <<= 1;
+        mask_ = size - 1;
+        ring_.resize(size);
+        flag_ = P{};
+        flag_.part[0][0] = static_cast<Lane>(c.flag_word);
+        detail::each_part<kParts>([&](auto p) { next_.part[p] = flag_.part[p] + static_cast<Lane>(c.end_marker); });
+        ring_[n & mask_] = next_;
+    }
 
-        const Lanes& lit = lanes[at_lit];
-        const Lanes& shorter = lanes[at_short];
-        const Lanes& longer = lanes[at_long];
-        // after: the least cost when the item leaves the group in phase k.
-        const Half a_lo = lit.lo + o_lit;
-        const Half a_hi = lit.hi + o_lit;
-        const Half s_lo = shorter.lo + o_short;
-        const Half s_hi = shorter.hi + o_short;
-        const Half l_lo = longer.lo + o_long;
-        const Half l_hi = longer.hi + o_long;
-        const Half m_lo = lesser(a_lo, s_lo);
-        const Half m_hi = lesser(a_hi, s_hi);
-        const Half after_lo = lesser(m_lo, l_lo);
-        const Half after_hi = lesser(m_hi, l_hi);
-        const Half long_lo = l_lo < m_lo;
-        const Half long_hi = l_hi < m_hi;
-        const Half short_lo = (s_lo < a_lo) & ~long_lo;
-        const Half short_hi = (s_hi < a_hi) & ~long_hi;
-        choices[i] = detail::bits_of(short_lo, short_hi) | detail::bits_of(long_lo, long_hi) << 16;
+    // Works out the positions from `from` up to those already done;
+    // longest[from..] must be final by then. Kept out of line: inlined into
+    // a caller's larger body, the costs of the last step were seen to go
+    // through the stack on every step, a third slower.
+    [[gnu::noinline]] void back_to(size_t from) {
+        const Part literal = Part{} + static_cast<Lane>(c_.literal);
+        const Part short_ref = Part{} + static_cast<Lane>(c_.short_ref);
+        const Part long_ref = Part{} + static_cast<Lane>(c_.long_ref);
+        const Signed zero{};
+        // By the longest match: whether a reference may start here at all,
+        // and whether the long form can be longer than the short one.
+        const Signed none{};
+        const Signed all = ~none;
+        const Signed short_ok[3] = {none, all, all};
+        const Signed long_ok[3] = {none, none, all};
+        const uint32_t short_max = c_.short_max;
+        const P flag = flag_;
+        const size_t mask = mask_;
+        const Length* const longest = longest_;
+        uint32_t* const choices = choices_;
+        P* const ring = ring_.data();
+        P next = next_;  // the costs from i + 1 on, kept at hand for the literal
+        for (size_t i = left_; i-- > from;) {
+            const uint32_t m = longest[i];
+            const int form = (m > 0) + (m > short_max);
+            // A form that cannot be had reads a slot whose lanes are masked
+            // out below: the short form's, or with no match at all that of
+            // position i itself, not yet written over. Not the one the last
+            // step wrote, which would hold this step up until that store
+            // came through.
+            const P& shorter = ring[(i + std::min(m, short_max)) & mask];
+            const P& longer = ring[(i + (m > short_max ? m : 0)) & mask];
+            P after;
+            Signed is_ref[kParts];
+            Signed is_long[kParts];
+            detail::each_part<kParts>([&](auto p) {
+                const Part a = next.part[p] + literal;
+                const Part s = shorter.part[p] + short_ref;
+                const Part l = longer.part[p] + long_ref;
+                // The better reference first: the long form where it is
+                // cheaper (on a tie the short one), then that against the
+                // literal (on a tie the literal).
+                const Signed over_short = std::bit_cast<Signed>(l - s) & long_ok[form];
+                is_long[p] = over_short < zero;
+                const Part r = s + std::bit_cast<Part>(over_short < zero ? over_short : zero);
+                const Signed over_literal = std::bit_cast<Signed>(r - a) & short_ok[form];
+                is_ref[p] = over_literal < zero;
+                after.part[p] = a + std::bit_cast<Part>(over_literal < zero ? over_literal : zero);
+            });
+            choices[i] = detail::bits_of<Lane>(is_ref) | detail::bits_of<Lane>(is_long) << 16;
+            // The item at i in phase k leaves phase k + 1.
+            next = detail::rotate_down(after);
+            detail::each_part<kParts>([&](auto p) { next.part[p] += flag.part[p]; });
+            ring[i & mask] = next;
+        }
+        if (from < left_) left_ = from;
+        next_ = next;
+    }
 
-        // The item at i in phase k leaves phase k + 1.
-        Lanes& here = lanes[i & mask];
-        here = detail::rotate_down(after_lo, after_hi);
-        here.lo += flag_first;
-        base[i & mask] = b;
-        if ((i & 255) == 0) {
-            int16_t least = here.lo[0];
-            for (int k = 0; k < kPhases / 2; ++k) least = std::min(least, std::min(here.lo[k], here.hi[k]));
-            here.lo -= least;
-            here.hi -= least;
-            base[i & mask] += least;
+    struct Pick {
+        Choice choice;
+        uint32_t length;
+    };
+
+    // The item of the smallest parse at position i when it leaves the group
+    // in the given phase (1 for the stream's first item, and one more, mod
+    // 16, for each item after), once every position is worked out.
+    Pick at(size_t i, uint32_t phase) const {
+        const uint32_t m = longest_[i];
+        // Where no reference may start, the literal is known before the
+        // choices are read, and the branch lets runs of such positions go
+        // by at a time. Where one may, whether it wins is as good as
+        // random, and a mispredicted branch costs more than working out all
+        // three.
+        if (m == 0) return {Choice::literal, 1u};
+        const uint32_t picked = choices_[i] >> phase;
+        const uint32_t is_ref = picked & 1u;
+        const uint32_t is_long = (picked >> 16) & is_ref;
+        const uint32_t length = is_long ? m : is_ref ? std::min(m, c_.short_max) : 1u;
+        return {static_cast<Choice>(is_ref + is_long), length};
+    }
+
+    // Calls item(position, choice, length) for each item in stream order,
+    // once every position is worked out.
+    template <class Item>
+    void walk(Item&& item) const {
+        for (size_t i = 0, phase = 1; i < n_; phase = (phase + 1) % 16) {
+            const auto [choice, length] = at(i, static_cast<uint32_t>(phase));
+            item(i, choice, length);
+            i += length;
         }
     }
 
-    int k = 0;
-    for (size_t i = 0; i < n;) {
-        k = (k + 1) % kPhases;
-        const uint32_t picked = choices[i];
-        if ((picked >> (16 + k)) & 1u) {
-            item(i, Choice::long_ref, static_cast<uint32_t>(longest[i]));
-            i += longest[i];
-        } else if ((picked >> k) & 1u) {
-            const uint32_t length = longest[i] < c.short_max ? longest[i] : c.short_max;
-            item(i, Choice::short_ref, length);
-            i += length;
-        } else {
-            item(i, Choice::literal, 1u);
-            ++i;
-        }
+private:
+    Costs c_;
+    const Length* longest_;
+    size_t n_;
+    size_t left_;  // the first position worked out
+    uint32_t* choices_;
+    size_t mask_;
+    std::vector<P> ring_;
+    P flag_;  // the flag word, in phase 0
+    P next_;  // the costs from left_ on
+};
+
+// Walks the smallest parse of n symbols in one go (see Parse).
+template <class Length, class Item>
+void smallest_parse(const Costs& c, const Length* longest, size_t n, Item&& item) {
+    // Every position is written before it is read.
+    const std::unique_ptr<uint32_t[]> choices(new uint32_t[n]);
+    const auto run = [&](auto parse) {
+        parse.back_to(0);
+        parse.walk(item);
+    };
+    if (fits<uint16_t>(c)) {
+        run(Parse<uint16_t, Length>(c, longest, n, choices.get()));
+    } else {
+        run(Parse<uint32_t, Length>(c, longest, n, choices.get()));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoders/expand.h"
+#include "encoders/least_cost.h"
 #include "support/formats.h"
 
 namespace varnex::test {
@@ -222,6 +223,84 @@ TEST(TypeFStreamEncoder, LongerInputsAreAsSmallAsTheBruteForceParse) {
 
     // The copy at distance 4096 is one reference; at 4097 it is out of reach.
     EXPECT_LT(varnex::encode_type_f(far + head).size() + 30, varnex::encode_type_f(farther + head).size());
+}
+
+// The longest match at every position, by comparing it with every earlier
+// position within the window that starts with the same three bytes, nearest
+// first, and else with the nearest that starts with the same two or one.
+std::vector<uint32_t> longest_by_search(const Bytes& data) {
+    const size_t n = data.size();
+    const auto key = [&](size_t i) { return (data[i] | data[i + 1] << 8 | data[i + 2] << 16) * 2654435761u >> 16; };
+    std::vector<int64_t> head(1 << 16, -1);
+    std::vector<int64_t> prev(n, -1);
+    std::vector<int64_t> last_pair(1 << 16, -1);
+    std::vector<int64_t> last_byte(256, -1);
+    const auto near = [&](int64_t j, size_t i) { return j >= 0 && i - static_cast<size_t>(j) <= kWindow; };
+    std::vector<uint32_t> longest(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t cap = std::min(kLongest, n - i);
+        size_t best = 0;
+        if (i + 3 <= n) {
+            for (int64_t j = head[key(i)]; near(j, i) && best < cap; j = prev[static_cast<size_t>(j)]) {
+                // Only a position that matches one byte further can be longer.
+                const uint8_t* from = &data[static_cast<size_t>(j)];
+                if (from[best] != data[i + best]) continue;
+                size_t len = 0;
+                while (len < cap && from[len] == data[i + len]) ++len;
+                best = std::max(best, len);
+            }
+            prev[i] = head[key(i)];
+            head[key(i)] = static_cast<int64_t>(i);
+        }
+        if (i + 2 <= n) {
+            const size_t pair = data[i] | data[i + 1] << 8;
+            if (best < 2 && near(last_pair[pair], i)) best = 2;
+            last_pair[pair] = static_cast<int64_t>(i);
+        }
+        if (best < 1 && near(last_byte[data[i]], i)) best = 1;
+        last_byte[data[i]] = static_cast<int64_t>(i);
+        longest[i] = static_cast<uint32_t>(best);
+    }
+    return longest;
+}
+
+TEST(TypeFStreamEncoder, InputsOfManyStretchesAreAsSmallAsTheLeastParse) {
+    // Long enough to be searched and parsed in several pieces, and for the
+    // sizes to pass 2^16 many times over: runs, periods up to the window and
+    // just beyond it, few and many letters, in pieces that straddle any
+    // boundary a power of two might draw.
+    std::mt19937 rng(4096);
+    const Bytes noise = plain_data(4097, 9);
+    Bytes data;
+    const auto append = [&](const Bytes& part) { data.insert(data.end(), part.begin(), part.end()); };
+    while (data.size() < 700000) {
+        switch (rng() % 6) {
+            case 0:
+                append(Bytes(1 + rng() % 3000, static_cast<uint8_t>(rng())));
+                break;
+            case 1: {
+                const size_t period = std::vector<size_t>{2, 3, 7, 16, 255, 256, 4095, 4096, 4097}[rng() % 9];
+                const Bytes unit = random_bytes(rng, period, 200);
+                for (size_t k = 0, count = 2 + rng() % 4000 / period; k < count; ++k) append(unit);
+                break;
+            }
+            case 2:
+                append(random_bytes(rng, 1 + rng() % 5000, 4));
+                break;
+            case 3:
+                append(Bytes(noise.begin(), noise.begin() + static_cast<ptrdiff_t>(1 + rng() % noise.size())));
+                break;
+            default: {
+                // A copy of something a little, or a long way, back.
+                const size_t back = std::min(data.size(), size_t{1} + rng() % 9000);
+                const size_t len = 1 + rng() % 600;
+                for (size_t k = 0; k < len && back > 0; ++k) data.push_back(data[data.size() - back]);
+                break;
+            }
+        }
+    }
+    constexpr parse::Costs kTypeF{1, 2, 3, 3, 2, 15, 255};
+    EXPECT_EQ(encode_checked(data, "pieces").size(), least_cost(kTypeF, longest_by_search(data)));
 }
 
 TEST(TypeFStreamEncoder, InputsOfMegabytesKeepTheirLeastSize) {
