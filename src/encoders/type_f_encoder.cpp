@@ -10,6 +10,7 @@
 
 #include "encoders/match_tree.h"
 #include "encoders/smallest_parse.h"
+#include "platform/processors.h"
 
 namespace varnex {
 namespace {
@@ -74,6 +75,10 @@ void find_matches(std::span<const uint8_t> data, size_t begin, size_t end, uint8
 }  // namespace
 
 std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
+    return encode_type_f(data, usable_processors());
+}
+
+std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threads) {
     const size_t n = data.size();
     if (n >= kMaxTypeFInput) throw std::length_error("type F input too large");
 
@@ -117,7 +122,6 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
         if (!room_taken.test_and_set(std::memory_order_relaxed)) out.resize(room);
     };
     {
-        const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
         std::vector<std::jthread> workers;
         for (size_t w = 1; w < std::min<size_t>(threads, stretches); ++w)
             workers.emplace_back([&] {

@@ -264,11 +264,11 @@ std::vector<uint32_t> longest_by_search(const Bytes& data) {
     return longest;
 }
 
-TEST(TypeFStreamEncoder, InputsOfManyStretchesAreAsSmallAsTheLeastParse) {
-    // Long enough to be searched and parsed in several pieces, and for the
-    // sizes to pass 2^16 many times over: runs, periods up to the window and
-    // just beyond it, few and many letters, in pieces that straddle any
-    // boundary a power of two might draw.
+// Long enough to be searched and parsed in several pieces, and for the
+// sizes to pass 2^16 many times over: runs, periods up to the window and
+// just beyond it, few and many letters, in pieces that straddle any
+// boundary a power of two might draw.
+Bytes of_many_stretches() {
     std::mt19937 rng(4096);
     const Bytes noise = plain_data(4097, 9);
     Bytes data;
@@ -299,8 +299,21 @@ TEST(TypeFStreamEncoder, InputsOfManyStretchesAreAsSmallAsTheLeastParse) {
             }
         }
     }
+    return data;
+}
+
+TEST(TypeFStreamEncoder, InputsOfManyStretchesAreAsSmallAsTheLeastParse) {
+    const Bytes data = of_many_stretches();
     constexpr parse::Costs kTypeF{1, 2, 3, 3, 2, 15, 255};
     EXPECT_EQ(encode_checked(data, "pieces").size(), least_cost(kTypeF, longest_by_search(data)));
+}
+
+TEST(TypeFStreamEncoder, AnyNumberOfThreadsWritesTheSameStream) {
+    // Fewer threads than stretches, as many, and more; the caller's alone.
+    const Bytes data = of_many_stretches();
+    const Bytes stream = encode_checked(data, "pieces");
+    for (const unsigned threads : {0u, 1u, 2u, 3u, 5u, 6u, 64u})
+        EXPECT_TRUE(varnex::encode_type_f(data, threads) == stream) << threads << " threads";
 }
 
 TEST(TypeFStreamEncoder, InputsOfMegabytesKeepTheirLeastSize) {
