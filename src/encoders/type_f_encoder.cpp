@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -38,6 +37,9 @@ uint32_t key_of(uint32_t three_bytes, unsigned key_bits) { return (three_bytes *
 // the parse, which works from the end, soon has a stretch to start on, and
 // long enough that the window searched twice is little.
 constexpr size_t kStretch = size_t{1} << 17;
+
+// Entries of the choices a page holds, for the smallest pages there are.
+constexpr size_t kPageEntries = 4096 / sizeof(uint32_t);
 
 // The longest match (2 bytes or more, else 0) and its distance at each
 // position from begin to end. A reference of one byte is never worth its
@@ -105,7 +107,10 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threa
         const size_t begin = k * kStretch;
         const size_t end = std::min(n, begin + kStretch);
         if (begin < end) {
-            std::memset(choices.get() + begin, 0, (end - begin) * sizeof(uint32_t));
+            // One store a page brings each page in; the parse writes every
+            // entry before it reads any, so clearing them all would only
+            // have cost a pass over the largest table.
+            for (size_t i = begin; i < end; i += kPageEntries) choices[i] = 0;
             find_matches(data, begin, end, longest.get(), distance.get());
         }
         searched[k].store(true, std::memory_order_release);
