@@ -26,10 +26,20 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The 32-byte path for 16-bit lanes, chosen at run time where the processor
+// has AVX2; the rest of the build stays with what every x86-64 has.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VARNEX_PARSE_AVX2 1
+#endif
 
 namespace varnex::parse {
 
 enum class Choice : uint8_t { literal = 0, short_ref = 1, long_ref = 2 };
+
+// Which code the backward pass runs: the fastest the processor allows, or
+// the portable one (which tests hold the other to).
+enum class Path : uint8_t { fastest, portable };
 
 // The costs of a format, in bytes. Lengths are in symbols (bytes, or the
 // 4-byte units of plane streams).
@@ -67,8 +77,10 @@ struct Vectors<uint32_t> {
 // two costs are looked at, as signed numbers: that is exact as long as no
 // two costs a step compares lie 2^(bits - 1) or more apart (see fits).
 // Unsigned lanes, so that wrapping is well defined.
+// Aligned to 32 so that the wide path loads a whole position at once
+// without crossing a cache line.
 template <class Lane>
-struct Phases {
+struct alignas(32) Phases {
     static constexpr int kParts = sizeof(Lane);
     using Part = typename Vectors<Lane>::Part;
     using Signed = typename Vectors<Lane>::Signed;
@@ -124,6 +136,13 @@ uint32_t bits_of(const typename Phases<Lane>::Signed (&mask)[Phases<Lane>::kPart
     return bits;
 }
 
+#if defined(VARNEX_PARSE_AVX2)
+inline bool has_avx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 }  // namespace detail
 
 // Whether lanes of Lane hold every difference a step compares. Those are
@@ -158,8 +177,13 @@ class Parse {
     static constexpr int kParts = P::kParts;
 
 public:
-    Parse(const Costs& c, const Length* longest, size_t n, uint32_t* choices)
+    Parse(const Costs& c, const Length* longest, size_t n, uint32_t* choices, Path path = Path::fastest)
         : c_(c), longest_(longest), n_(n), left_(n), choices_(choices) {
+#if defined(VARNEX_PARSE_AVX2)
+        wide_ = sizeof(Lane) == 2 && path == Path::fastest && detail::has_avx2();
+#else
+        (void)path;
+#endif
         // The least cost of the stream from position i on, with k items (mod
         // 16) in the open group, is ring[i & mask] lane k; phase 0 opens a
         // group, so its item pays the flag word. A step reads at most
@@ -175,10 +199,58 @@ public:
     }
 
     // Works out the positions from `from` up to those already done;
-    // longest[from..] must be final by then. Kept out of line: inlined into
-    // a caller's larger body, the costs of the last step were seen to go
-    // through the stack on every step, a third slower.
-    [[gnu::noinline]] void back_to(size_t from) {
+    // longest[from..] must be final by then.
+    void back_to(size_t from) {
+#if defined(VARNEX_PARSE_AVX2)
+        if constexpr (sizeof(Lane) == 2) {
+            if (wide_) {
+                back_to_avx2(from);
+                return;
+            }
+        }
+#endif
+        back_to_portable(from);
+    }
+
+    struct Pick {
+        Choice choice;
+        uint32_t length;
+    };
+
+    // The item of the smallest parse at position i when it leaves the group
+    // in the given phase (1 for the stream's first item, and one more, mod
+    // 16, for each item after), once every position is worked out.
+    Pick at(size_t i, uint32_t phase) const {
+        const uint32_t m = longest_[i];
+        // Where no reference may start, the literal is known before the
+        // choices are read, and the branch lets runs of such positions go
+        // by at a time. Where one may, whether it wins is as good as
+        // random, and a mispredicted branch costs more than working out all
+        // three.
+        if (m == 0) return {Choice::literal, 1u};
+        const uint32_t picked = choices_[i] >> phase;
+        const uint32_t is_ref = picked & 1u;
+        const uint32_t is_long = (picked >> 16) & is_ref;
+        const uint32_t length = is_long ? m : is_ref ? std::min(m, c_.short_max) : 1u;
+        return {static_cast<Choice>(is_ref + is_long), length};
+    }
+
+    // Calls item(position, choice, length) for each item in stream order,
+    // once every position is worked out.
+    template <class Item>
+    void walk(Item&& item) const {
+        for (size_t i = 0, phase = 1; i < n_; phase = (phase + 1) % 16) {
+            const auto [choice, length] = at(i, static_cast<uint32_t>(phase));
+            item(i, choice, length);
+            i += length;
+        }
+    }
+
+private:
+    // Kept out of line: inlined into a caller's larger body, the costs of
+    // the last step were seen to go through the stack on every step, a
+    // third slower.
+    [[gnu::noinline]] void back_to_portable(size_t from) {
         const Part literal = Part{} + static_cast<Lane>(c_.literal);
         const Part short_ref = Part{} + static_cast<Lane>(c_.short_ref);
         const Part long_ref = Part{} + static_cast<Lane>(c_.long_ref);
@@ -233,41 +305,55 @@ public:
         next_ = next;
     }
 
-    struct Pick {
-        Choice choice;
-        uint32_t length;
-    };
-
-    // The item of the smallest parse at position i when it leaves the group
-    // in the given phase (1 for the stream's first item, and one more, mod
-    // 16, for each item after), once every position is worked out.
-    Pick at(size_t i, uint32_t phase) const {
-        const uint32_t m = longest_[i];
-        // Where no reference may start, the literal is known before the
-        // choices are read, and the branch lets runs of such positions go
-        // by at a time. Where one may, whether it wins is as good as
-        // random, and a mispredicted branch costs more than working out all
-        // three.
-        if (m == 0) return {Choice::literal, 1u};
-        const uint32_t picked = choices_[i] >> phase;
-        const uint32_t is_ref = picked & 1u;
-        const uint32_t is_long = (picked >> 16) & is_ref;
-        const uint32_t length = is_long ? m : is_ref ? std::min(m, c_.short_max) : 1u;
-        return {static_cast<Choice>(is_ref + is_long), length};
-    }
-
-    // Calls item(position, choice, length) for each item in stream order,
-    // once every position is worked out.
-    template <class Item>
-    void walk(Item&& item) const {
-        for (size_t i = 0, phase = 1; i < n_; phase = (phase + 1) % 16) {
-            const auto [choice, length] = at(i, static_cast<uint32_t>(phase));
-            item(i, choice, length);
-            i += length;
+#if defined(VARNEX_PARSE_AVX2)
+    // The portable step on one 32-byte vector of the 16 phases: half the
+    // instructions, and the choices packed in one movemask.
+    [[gnu::noinline, gnu::target("avx2")]] void back_to_avx2(size_t from) {
+        const __m256i literal = _mm256_set1_epi16(static_cast<short>(c_.literal));
+        const __m256i short_ref = _mm256_set1_epi16(static_cast<short>(c_.short_ref));
+        const __m256i long_ref = _mm256_set1_epi16(static_cast<short>(c_.long_ref));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i all = _mm256_set1_epi16(-1);
+        const __m256i short_ok[3] = {zero, all, all};
+        const __m256i long_ok[3] = {zero, zero, all};
+        const uint32_t short_max = c_.short_max;
+        const __m256i flag = _mm256_load_si256(reinterpret_cast<const __m256i*>(&flag_));
+        const size_t mask = mask_;
+        const Length* const longest = longest_;
+        uint32_t* const choices = choices_;
+        P* const ring = ring_.data();
+        const auto slot = [&](size_t j) { return reinterpret_cast<__m256i*>(&ring[j & mask]); };
+        __m256i next = _mm256_load_si256(reinterpret_cast<const __m256i*>(&next_));
+        for (size_t i = left_; i-- > from;) {
+            const uint32_t m = longest[i];
+            const int form = (m > 0) + (m > short_max);
+            const __m256i shorter = _mm256_load_si256(slot(i + std::min(m, short_max)));
+            const __m256i longer = _mm256_load_si256(slot(i + (m > short_max ? m : 0)));
+            const __m256i a = _mm256_add_epi16(next, literal);
+            const __m256i s = _mm256_add_epi16(shorter, short_ref);
+            const __m256i l = _mm256_add_epi16(longer, long_ref);
+            // Adding the lesser of the difference and 0 is the portable
+            // path's choice, ties going the same way.
+            const __m256i over_short = _mm256_and_si256(_mm256_sub_epi16(l, s), long_ok[form]);
+            const __m256i r = _mm256_add_epi16(s, _mm256_min_epi16(over_short, zero));
+            const __m256i over_literal = _mm256_and_si256(_mm256_sub_epi16(r, a), short_ok[form]);
+            const __m256i after = _mm256_add_epi16(a, _mm256_min_epi16(over_literal, zero));
+            // Packed per 128-bit half as is_ref 0-7, is_long 0-7, is_ref
+            // 8-15, is_long 8-15; the quarters reordered to the portable
+            // layout.
+            const __m256i packed = _mm256_packs_epi16(_mm256_cmpgt_epi16(zero, over_literal),
+                                                      _mm256_cmpgt_epi16(zero, over_short));
+            choices[i] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_permute4x64_epi64(packed, 0xD8)));
+            // Lane k from lane k + 1, across the halves.
+            const __m256i swapped = _mm256_permute2x128_si256(after, after, 0x01);
+            next = _mm256_add_epi16(_mm256_alignr_epi8(swapped, after, 2), flag);
+            _mm256_store_si256(slot(i), next);
         }
+        if (from < left_) left_ = from;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(&next_), next);
     }
+#endif
 
-private:
     Costs c_;
     const Length* longest_;
     size_t n_;
@@ -277,6 +363,7 @@ private:
     std::vector<P> ring_;
     P flag_;  // the flag word, in phase 0
     P next_;  // the costs from left_ on
+    bool wide_ = false;  // back_to_avx2 in place of back_to_portable
 };
 
 // Walks the smallest parse of n symbols in one go (see Parse).

@@ -27,10 +27,10 @@ struct Item {
 // sizes (the last piece first; one piece for the whole when none are given).
 template <class Lane>
 std::vector<Item> items_of(const parse::Costs& c, const std::vector<uint32_t>& longest,
-                           const std::vector<size_t>& pieces = {}) {
+                           const std::vector<size_t>& pieces = {}, parse::Path path = parse::Path::fastest) {
     const size_t n = longest.size();
     std::vector<uint32_t> choices(n);
-    parse::Parse<Lane, uint32_t> parse(c, longest.data(), n, choices.data());
+    parse::Parse<Lane, uint32_t> parse(c, longest.data(), n, choices.data(), path);
     size_t left = n;
     for (const size_t piece : pieces) {
         left -= std::min(left, piece);
@@ -101,6 +101,21 @@ TEST(SmallestParse, WorkedOutInPiecesItChoosesAsInOneGo) {
     const std::vector<Item> whole = items_of<uint16_t>(kTypeF, longest);
     const std::vector<std::vector<size_t>> cuts = {{1}, {1, 1, 1, 0, 2}, {255, 256, 257}, {40000, 1, 59998}, {7, 99999}};
     for (const auto& pieces : cuts) EXPECT_TRUE(items_of<uint16_t>(kTypeF, longest, pieces) == whole);
+}
+
+TEST(SmallestParse, ThePortablePathChoosesAsTheFastest) {
+    // Where the processor has a faster path, the portable one must still
+    // choose alike, in one go and in pieces, and as cheaply as the plain
+    // count.
+    std::mt19937 rng(8180);
+    for (unsigned shape = 0; shape < 4; ++shape) {
+        const std::vector<uint32_t> longest = longest_matches(rng, 200000, kTypeF.longest_max, shape);
+        const std::string name = "shape " + std::to_string(shape);
+        const std::vector<Item> portable = items_of<uint16_t>(kTypeF, longest, {}, parse::Path::portable);
+        EXPECT_TRUE(portable == items_of<uint16_t>(kTypeF, longest)) << name;
+        EXPECT_TRUE(items_of<uint16_t>(kTypeF, longest, {3, 70000, 1}, parse::Path::portable) == portable) << name;
+        EXPECT_EQ(size_of(kTypeF, portable), least_cost(kTypeF, longest)) << name;
+    }
 }
 
 TEST(SmallestParse, EmptyAndTinyInputs) {
