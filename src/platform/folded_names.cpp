@@ -87,6 +87,15 @@ void FoldedNameSet::remove(std::string_view spelling) {
     }
 }
 
+bool FoldedNameSet::contains(std::string_view spelling) const {
+    if (slots_.empty()) return false;
+    const uint32_t h = hash(spelling);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask; slots_[i].hash != kEmpty; i = (i + 1) & mask)
+        if (slots_[i].hash == h && spelling_at(slots_[i].offset) == spelling) return true;
+    return false;
+}
+
 std::optional<std::string> FoldedNameSet::find(std::string_view name) const {
     if (slots_.empty()) return std::nullopt;
     const uint32_t h = hash(name);

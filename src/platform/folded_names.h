@@ -30,6 +30,8 @@ public:
     // The smallest spelling held whose key is name's, so that the choice does
     // not depend on the order in which the names came.
     std::optional<std::string> find(std::string_view name) const;
+    // Whether exactly this spelling is held.
+    bool contains(std::string_view spelling) const;
 
 private:
     struct Slot {

@@ -148,17 +148,31 @@ int OutputDirectory::remove(std::string_view name) {
     // names look stale.
     bool current = listed_ && listing_current();
     std::string spelling(name);
-    struct stat st;
-    if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return -1;
-        if (!current) current = listing_current();
-        std::optional<std::string> variant;
-        if (current) variant = names_.find(name);
-        if (!variant) {
-            errno = ENOENT;
-            return -1;
+    if (current) {
+        // The current listing tells which spelling stands (the exact one
+        // first) without a lookup of the name: a fresh directory's names
+        // cost no failed lookup each.
+        if (!names_.contains(name)) {
+            const std::optional<std::string> variant = names_.find(name);
+            if (!variant) {
+                errno = ENOENT;
+                return -1;
+            }
+            spelling = *variant;
         }
-        spelling = *variant;
+    } else {
+        struct stat st;
+        if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return -1;
+            current = listing_current();
+            std::optional<std::string> variant;
+            if (current) variant = names_.find(name);
+            if (!variant) {
+                errno = ENOENT;
+                return -1;
+            }
+            spelling = *variant;
+        }
     }
     if (::unlinkat(fd_, spelling.c_str(), 0) != 0) return -1;
     if (current) {

@@ -31,6 +31,8 @@ TEST(FoldedNames, TwoSpellingsOfOneNameAreKeptApart) {
     set.add("readme.txt");
     set.add("README.TXT");
     EXPECT_EQ(set.find("ReadMe.Txt"), "README.TXT");  // the smallest spelling
+    EXPECT_TRUE(set.contains("readme.txt"));
+    EXPECT_FALSE(set.contains("ReadMe.Txt"));
     set.remove("readme.TXT");                         // no such spelling: nothing goes
     set.remove("README.TXT");
     EXPECT_EQ(set.find("ReadMe.Txt"), "readme.txt");

@@ -76,6 +76,23 @@ TEST_P(OutputDirectoryTest, KeptNamesFollowTheProgramsOwnChanges) {
     EXPECT_EQ(dir.tree().size(), 301u);
 }
 
+// With the names read, the exact spelling still goes first (here not the
+// smallest), then the others one by one, and a name held in no case is not
+// there.
+TEST_P(OutputDirectoryTest, KeptNamesRemoveTheExactSpellingFirst) {
+    write_file(dir / "out/bstaf007.sgd", bytes_of("lower"));
+    write_file(dir / "out/BSTAF007.SGD", bytes_of("upper"));
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
+    EXPECT_EQ(out.remove("NONE"), -1);  // reads the names
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(out.remove("bstaf007.sgd"), 0);
+    EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/", "out/BSTAF007.SGD"}));
+    ASSERT_EQ(out.remove("bstaf007.sgd"), 0);
+    EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/"}));
+    EXPECT_EQ(out.remove("BSTAF007.SGD"), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
 // A link planted under the final name is replaced, never followed.
 TEST_P(OutputDirectoryTest, CommitReplacesALinkWithoutFollowingIt) {
     write_file(dir / "outside", bytes_of("keep"));
