@@ -58,30 +58,45 @@ int close_descriptor(int fd) {
 // these; any other error is the directory's own and is reported.
 bool unnamed_unsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
+// Makes something under a fresh temporary name, one not taken, each name
+// guarded against a fatal signal before it may exist. make(name) gives 0,
+// or -1 with errno (EEXIST: try another name). 0 with the name still
+// guarded, or -1 with errno and nothing guarded.
+template <class Make>
+int under_temporary_name(int dir_fd, std::string& name, Make make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = std::string(kTempPrefix) + random_part();
+        guard_temporary(dir_fd, name.c_str());
+        if (make(name.c_str()) == 0) return 0;
+        release_temporary();
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the file under the temporary name the final name; the temporary
+// name is gone and unguarded either way. 0, or -1 with errno.
+int rename_over(int dir_fd, const std::string& temp_name, const std::string& final_name) {
+    const int r = ::renameat(dir_fd, temp_name.c_str(), dir_fd, final_name.c_str());
+    const int saved = errno;
+    if (r != 0) ::unlinkat(dir_fd, temp_name.c_str(), 0);
+    release_temporary();
+    errno = saved;
+    return r;
+}
+
 // Gives an unnamed file its final name. 0, or -1 with errno.
 int link_unnamed(int dir_fd, PendingFile& file, const std::string& final_name, bool& by_descriptor) {
     if (link_descriptor(file.fd, dir_fd, final_name.c_str(), by_descriptor) == 0) return 0;
     if (errno != EEXIST) return -1;
     // Something took the name since the old file was deleted (a link,
     // perhaps): a temporary name, then a rename, replaces it unfollowed.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        file.temp_name = std::string(kTempPrefix) + random_part();
-        guard_temporary(dir_fd, file.temp_name.c_str());
-        if (link_descriptor(file.fd, dir_fd, file.temp_name.c_str(), by_descriptor) == 0) {
-            const int r = ::renameat(dir_fd, file.temp_name.c_str(), dir_fd, final_name.c_str());
-            const int saved = errno;
-            if (r != 0) ::unlinkat(dir_fd, file.temp_name.c_str(), 0);
-            release_temporary();
-            errno = saved;
-            return r;
-        }
-        const int saved = errno;
-        release_temporary();
-        errno = saved;
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    if (under_temporary_name(dir_fd, file.temp_name, [&](const char* temp) {
+            return link_descriptor(file.fd, dir_fd, temp, by_descriptor);
+        }) != 0)
+        return -1;
+    return rename_over(dir_fd, file.temp_name, final_name);
 }
 
 }  // namespace
@@ -147,32 +162,28 @@ int OutputDirectory::remove(std::string_view name) {
     // Taken before the change, so that the change itself does not make the
     // names look stale.
     bool current = listed_ && listing_current();
+    // Current names tell which spelling stands (the exact one first)
+    // without a lookup of the name: a fresh directory's names cost no
+    // failed lookup each.
+    bool exact = current && names_.contains(name);
     std::string spelling(name);
-    if (current) {
-        // The current listing tells which spelling stands (the exact one
-        // first) without a lookup of the name: a fresh directory's names
-        // cost no failed lookup each.
-        if (!names_.contains(name)) {
-            const std::optional<std::string> variant = names_.find(name);
-            if (!variant) {
-                errno = ENOENT;
-                return -1;
-            }
-            spelling = *variant;
-        }
-    } else {
+    if (!current) {
         struct stat st;
-        if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) return -1;
+        if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            exact = true;
+        else if (errno != ENOENT)
+            return -1;
+        else
             current = listing_current();
-            std::optional<std::string> variant;
-            if (current) variant = names_.find(name);
-            if (!variant) {
-                errno = ENOENT;
-                return -1;
-            }
-            spelling = *variant;
+    }
+    if (!exact) {
+        std::optional<std::string> variant;
+        if (current) variant = names_.find(name);
+        if (!variant) {
+            errno = ENOENT;
+            return -1;
         }
+        spelling = *variant;
     }
     if (::unlinkat(fd_, spelling.c_str(), 0) != 0) return -1;
     if (current) {
@@ -210,24 +221,14 @@ int OutputDirectory::create_temporary(PendingFile& file) {
     }
     // The names were checked by the deletion just before; a change by
     // someone else in between is seen at the next deletion's check.
-    const bool current = listed_;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        file.temp_name = std::string(kTempPrefix) + random_part();
-        // Guarded before it exists: a signal between the creation and the
-        // guard would leave it behind.
-        guard_temporary(fd_, file.temp_name.c_str());
-        const int fd =
-            ::openat(fd_, file.temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (current) note_own_change();
-            file.fd = fd;
-            return 0;
-        }
-        release_temporary();
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    // Guarded before it exists: a signal between the creation and the
+    // guard would leave it behind.
+    const int r = under_temporary_name(fd_, file.temp_name, [&](const char* temp) {
+        file.fd = ::openat(fd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return file.fd >= 0 ? 0 : -1;
+    });
+    if (r == 0 && listed_) note_own_change();
+    return r;
 }
 
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {
@@ -238,25 +239,24 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name) {
         // The file must be open to be linked; a failure that only its
         // closing reports takes the name away again.
         r = link_unnamed(fd_, file, final_name, link_by_descriptor_);
-        const int saved = errno;
-        const int closed = close_descriptor(file.fd);
+        const int link_error = errno;
+        const bool closed = close_descriptor(file.fd) == 0;
         file.fd = -1;
-        if (r == 0 && closed != 0) {
+        if (r != 0) {
+            errno = link_error;
+        } else if (!closed) {
             const int close_error = errno;
             ::unlinkat(fd_, final_name.c_str(), 0);
             errno = close_error;
             r = -1;
-        } else if (r != 0) {
-            errno = saved;
         }
-    } else {
-        if (file.fd >= 0) r = close_descriptor(file.fd);
+    } else if (file.fd >= 0 && close_descriptor(file.fd) != 0) {
         file.fd = -1;
-        if (r == 0) r = ::renameat(fd_, file.temp_name.c_str(), fd_, final_name.c_str());
-        const int saved = errno;
-        if (r != 0) ::unlinkat(fd_, file.temp_name.c_str(), 0);
-        release_temporary();
-        errno = saved;
+        discard(file);
+        r = -1;
+    } else {
+        file.fd = -1;
+        r = rename_over(fd_, file.temp_name, final_name);
     }
     file.temp_name.clear();
     if (r != 0) return -1;
