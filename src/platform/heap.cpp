@@ -15,22 +15,6 @@ namespace {
 // can keep the count of bytes in use exact.
 constexpr size_t kHeader = 16;
 
-// The decoders' output blocks take nearly the whole budget and are written
-// from their first byte on: on huge pages, first touching them costs a
-// fraction of what it costs on small ones. Smaller blocks stay as they are.
-constexpr uintptr_t kHugePage = 2u << 20;
-constexpr uint32_t kHugeBlock = 4u << 20;
-
-// Windows has no such advice for ordinary users: large pages there need a
-// privilege.
-void advise_huge_pages([[maybe_unused]] unsigned char* start, [[maybe_unused]] size_t size) {
-#if defined(__linux__)
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHugePage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-}
-
 uint32_t g_budget = kHeapBudget;
 uint32_t g_in_use = 0;
 
@@ -52,7 +36,7 @@ void* heap_alloc(int32_t size) {
     if (g_in_use > g_budget || want > g_budget - g_in_use) return nullptr;
     auto* header = static_cast<unsigned char*>(std::malloc(kHeader + want));
     if (header == nullptr) return nullptr;
-    if (want >= kHugeBlock) advise_huge_pages(header, kHeader + want);
+    advise_huge_pages(header, kHeader + want);
     set_size(header, want);
     g_in_use += want;
     return header + kHeader;
@@ -74,6 +58,21 @@ void* heap_shrink(void* block, int32_t size) {
     set_size(header, want);
     g_in_use -= old_size - want;
     return header + kHeader;
+}
+
+// The decoders' output blocks take nearly the whole budget and are written
+// from their first byte on: on huge pages, first touching them costs a
+// fraction of what it costs on small ones. Windows has no such advice for
+// ordinary users: large pages there need a privilege.
+void advise_huge_pages([[maybe_unused]] void* start, [[maybe_unused]] size_t size) {
+#if defined(__linux__)
+    constexpr uintptr_t kHugePage = 2u << 20;
+    constexpr size_t kHugeBlock = 4u << 20;
+    if (size < kHugeBlock) return;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHugePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 uint32_t free_heap_figure() { return g_in_use >= g_budget ? 0 : g_budget - g_in_use; }

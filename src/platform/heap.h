@@ -2,6 +2,7 @@
 // figure can be taken the same way at every call. It models the DOS heap as a
 // fixed budget less the bytes in use.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace varnex {
@@ -25,6 +26,11 @@ void* heap_shrink(void* block, int32_t size);
 // use. Allocates nothing. A request of this figure less 30000 bytes, when that
 // is above 0, succeeds (unless the host itself runs out of memory).
 uint32_t free_heap_figure();
+
+// Asks the host for huge pages under memory of 4 MiB or more that is about
+// to be written from its first byte on; smaller memory, and hosts without
+// the advice, are left as they are.
+void advise_huge_pages(void* start, size_t size);
 
 // Bytes held in blocks now.
 uint32_t heap_bytes_in_use();

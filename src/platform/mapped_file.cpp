@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/heap.h"
+
 namespace varnex {
 namespace {
 
@@ -28,24 +30,13 @@ bool read_to_end(int fd, size_t expected, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// As the program's heap advises its largest blocks.
-constexpr uintptr_t kHugePage = 2u << 20;
-constexpr size_t kHugeCopy = 4u << 20;
-
 }  // namespace
 
 std::vector<uint8_t> MappedFile::copy() const {
     const std::span<const uint8_t> from = bytes();
     std::vector<uint8_t> to;
     to.reserve(from.size());
-#if defined(MADV_HUGEPAGE)
-    if (from.size() >= kHugeCopy) {
-        const auto start = reinterpret_cast<uintptr_t>(to.data());
-        const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-        const uintptr_t end = (start + from.size()) & ~(kHugePage - 1);
-        if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-#endif
+    advise_huge_pages(to.data(), from.size());
     to.assign(from.begin(), from.end());
     return to;
 }
