@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -100,6 +102,8 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threa
     std::unique_ptr<std::atomic<bool>[]> searched(new std::atomic<bool>[stretches]);
     for (size_t k = 0; k < stretches; ++k) searched[k].store(false, std::memory_order_relaxed);
     std::atomic<size_t> taken{0};
+    std::mutex searched_lock;
+    std::condition_variable searched_cv;
     const auto search_one = [&] {
         const size_t t = taken.fetch_add(1, std::memory_order_relaxed);
         if (t >= stretches) return false;
@@ -114,7 +118,10 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threa
             find_matches(data, begin, end, longest.get(), distance.get());
         }
         searched[k].store(true, std::memory_order_release);
-        searched[k].notify_one();
+        // Taken once between the store and the wake-up, so that a waiter
+        // that found the flag unset is already waiting when it comes.
+        { const std::lock_guard<std::mutex> hold(searched_lock); }
+        searched_cv.notify_all();
         return true;
     };
     // Room for the largest stream, all literals, and for the two bytes
@@ -135,8 +142,11 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threa
                 make_room();
             });
         for (size_t k = stretches; k-- > 0;) {
-            while (!searched[k].load(std::memory_order_acquire))
-                if (!search_one()) searched[k].wait(false, std::memory_order_acquire);
+            while (!searched[k].load(std::memory_order_acquire)) {
+                if (search_one()) continue;
+                std::unique_lock<std::mutex> lock(searched_lock);
+                searched_cv.wait(lock, [&] { return searched[k].load(std::memory_order_acquire); });
+            }
             parse.back_to(k * kStretch);
         }
     }
