@@ -21,6 +21,7 @@
 #include "drivers/inventory.h"
 #include "harness.h"
 #include "platform/byte_source.h"
+#include "platform/folded_names.h"
 #include "platform/heap.h"
 
 using namespace varnex;
@@ -72,19 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (inv.palette_missing) {
         FUZZ_CHECK(status == 1 && written.empty());
     } else {
-        size_t listed = 0;
+        // Names that differ only in case replace one another, as on DOS: a
+        // file stands under the spelling of the last entry of its name and
+        // holds that entry's bytes.
+        std::map<std::string, const InventoryEntry*> last_of;
         bool damaged = false;
         for (const InventoryEntry& e : inv.entries) {
             if (e.outcome == EntryOutcome::damaged) {
                 damaged = true;
                 break;
             }
-            // Names that differ only in case replace one another, as on DOS.
-            const auto it = written.find(e.name);
-            if (it != written.end()) FUZZ_CHECK(it->second == static_cast<uintmax_t>(e.written_size));
-            ++listed;
+            if (!e.control) last_of[fold_name(e.name)] = &e;
         }
-        FUZZ_CHECK(written.size() <= listed);
+        FUZZ_CHECK(written.size() == last_of.size());
+        for (const auto& [name, size] : written) {
+            const auto it = last_of.find(fold_name(name));
+            FUZZ_CHECK(it != last_of.end());
+            FUZZ_CHECK(it->second->name == name);
+            FUZZ_CHECK(size == static_cast<uintmax_t>(it->second->written_size));
+        }
         FUZZ_CHECK((status == 1) == damaged);
     }
     for (const auto& f : fs::directory_iterator("out")) fs::remove(f.path());
