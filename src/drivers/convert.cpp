@@ -23,7 +23,7 @@ bool write_entries(const RunContext& run, const EntrySource& entries, const std:
 
 int convert_archive_pair(const RunContext& run, const std::string& control, const std::string& conversion,
                          std::optional<std::string> output_dir, uint8_t control_group) {
-    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir);
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.dos_paths());
     if (!out_dir) return 1;
     ArchivePair pair;
     pair.control = control;
@@ -36,7 +36,7 @@ int convert_archive_pair(const RunContext& run, const std::string& control, cons
 }
 
 int convert_data_file(const RunContext& run, const std::string& data_file, std::optional<std::string> output_dir) {
-    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir);
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.dos_paths());
     if (!out_dir) return 1;
     DataFile data;
     data.path = data_file;

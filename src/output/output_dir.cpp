@@ -1,19 +1,37 @@
 #include "output/output_dir.h"
 
 #include "platform/path_rule.h"
+#include "platform/sjis.h"
 
 namespace varnex {
+namespace {
 
-std::optional<std::string> prepare_output_dir(Reporter& reporter, std::optional<std::string_view> argument) {
-    std::string directory;
-    if (argument) {
-        directory = upper_ascii(*argument);
-        const size_t n = directory.size();
-        // Only the last byte is looked at, even when it ends a double-byte character.
-        if (n > 0 && directory.back() != '\\' && !(n == 2 && directory.back() == ':')) directory += '\\';
+// The DOS tool upper-cased every byte and took any last 0x5C for the
+// separator, so a directory whose name ends in 表 (95 5C) lost its
+// separator and one holding テ (83 65) became ウ (83 45), a directory that
+// is not there. Here a double-byte character stays as it is, and only a
+// backslash of its own ends the text.
+std::string dos_directory_text(std::string_view argument, bool shift_jis) {
+    std::string text(argument);
+    bool ends_in_separator = false;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = sjis_char_length(text, i, shift_jis);
+        if (len == 1 && text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+        ends_in_separator = len == 1 && text[i] == '\\';
+        i += len;
     }
+    const size_t n = text.size();
+    if (n > 0 && !ends_in_separator && !(n == 2 && text.back() == ':')) text += '\\';
+    return text;
+}
 
-    const std::string drive = split_path(directory).drive;
+}  // namespace
+
+std::optional<std::string> prepare_output_dir(Reporter& reporter, std::optional<std::string_view> argument,
+                                              bool shift_jis) {
+    const std::string directory = argument ? dos_directory_text(*argument, shift_jis) : std::string();
+
+    const std::string drive = split_path(directory, shift_jis).drive;
     if (drive.size() < 2) return directory;
     const int letter = static_cast<unsigned char>(upper_ascii(drive.substr(0, 1))[0]) - 64;
     if (letter < 1 || letter > 26) {

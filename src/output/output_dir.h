@@ -8,10 +8,14 @@
 
 namespace varnex {
 
-// Upper-cases the argument and appends a backslash unless it is empty, ends
-// in one, or is a drive alone ("A:"). No argument gives the empty text. A
-// drive part that is not a letter A to Z is noticed as "ドライブ名が不正です"
-// and gives no text. (The drive itself is measured through the directory.)
-std::optional<std::string> prepare_output_dir(Reporter& reporter, std::optional<std::string_view> argument);
+// Upper-cases the argument's single-byte letters and appends a backslash
+// unless it is empty, ends in a separator backslash, or is a drive alone
+// ("A:"). No argument gives the empty text. A drive part that is not a
+// letter A to Z is noticed as "ドライブ名が不正です" and gives no text. (The
+// drive itself is measured through the directory.) shift_jis: the argument
+// is a DOS text, whose double-byte characters stay whole (a text of the
+// host's own character set has none).
+std::optional<std::string> prepare_output_dir(Reporter& reporter, std::optional<std::string_view> argument,
+                                              bool shift_jis = true);
 
 }  // namespace varnex

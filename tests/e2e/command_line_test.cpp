@@ -55,17 +55,23 @@ TEST(CommandLine, WrongWordCountPrintsBannerAndUsage) {
 // with exit status 0; anywhere else the words are file names as before.
 TEST(CommandLine, HelpAndVersionOnTheirOwn) {
     const std::string banner = kUsage.substr(0, kUsage.find('\n') + 1);
+    const std::string help = kUsage +
+                             "Every message and what to do about it: man varnex (varnex.txt on Windows).\n"
+                             "varnex-tool lists and tests the same containers, and packs them back: "
+                             "varnex-tool --help\n";
+    const std::string no_control_file = sjis("コントロールファイルが特定出来ません\n");
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
     } cases[] = {
-        {{"--help"}, 0, kUsage},
+        {{"--help"}, 0, help},
+        {{"-h"}, 0, help},
         {{"--version"}, 0, banner},
-        {{"--help", "x"}, 0, ""},  // not alone: a path whose extension names no control file
+        // Not alone: a path whose extension names no control file.
+        {{"--help", "x"}, 1, no_control_file},
+        {{"-h", "x"}, 1, no_control_file},
     };
-    cases[2].status = 1;
-    cases[2].out = sjis("コントロールファイルが特定出来ません\n");
     for (const Case& c : cases) {
         ScratchDir dir;
         const RunResult r = run_varnex(c.args, dir.path());
@@ -184,6 +190,28 @@ TEST(CommandLine, MissingOutputDirectoryFailsAtTheFirstFile) {
     EXPECT_EQ(r.out, "BSTAQ000        300\n");
     EXPECT_EQ(r.err, "varnex: MISSING\\BSTAQ000: No such file or directory\n");
     EXPECT_EQ(dir.tree(), kSmallPairTree);
+}
+
+// 表 is 95 5C: its second byte is the backslash's, and no separator. The
+// directory is 表 as any other is, and a file in it is 表\NAME, where the
+// DOS tool wrote 表NAME beside it. テ (83 65) stays テ, not ウ (83 45).
+TEST(CommandLine, OutputDirectoryOfDoubleByteCharactersIsADirectoryOfItsOwn) {
+    for (const std::string& name : {sjis("表"), sjis("テスト表")}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        write_small_pair(dir);
+        const RunResult missing = run_varnex({"CG.AGK", "STAGE.BGK", name}, dir.path());
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_EQ(missing.err, "varnex: " + name + "\\BSTAQ000: No such file or directory\n");
+        EXPECT_EQ(dir.tree(), kSmallPairTree);
+
+        make_directory(dir / name);
+        const RunResult r = run_varnex({"CG.AGK", "STAGE.BGK", name}, dir.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "BSTAQ000        300\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.tree(), (std::vector<std::string>{"CG.AGK", "STAGE.BGK", name + "/", name + "/BSTAQ000"}));
+    }
 }
 
 }  // namespace

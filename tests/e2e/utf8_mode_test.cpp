@@ -111,6 +111,20 @@ TEST(Utf8Mode, EachFormOfMessageIsUtf8Text) {
 
 // The unsafe-name rule reads the Shift-JIS bytes: a name with a separator
 // is refused, and the message shows it as text.
+// The directory as it is typed, whatever its last byte, shown as any other.
+TEST(Utf8Mode, OutputDirectoryOfJapaneseTextIsShownAsItIs) {
+    ScratchDir dir;
+    write_japanese(dir);
+    const RunResult missing = run_utf8({"MAIN.DAT", "表"}, dir.path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "varnex: 表\\パレット.PAL: No such file or directory\n");
+
+    make_directory(dir / "表");
+    const RunResult r = run_utf8({"MAIN.DAT", "表"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "表/パレット.PAL"));
+}
+
 TEST(Utf8Mode, UnsafeNamesAreStillRefused) {
     ScratchDir dir;
     DataFileWriter data;

@@ -30,9 +30,11 @@ TEST(OutputDir, NormalisesTheArgument) {
         {"\\", "\\"},
         {"AB:", "AB:\\"},  // the colon is not the second character
         {"OUT/", "OUT/\\"},  // only a backslash counts as a trailing separator
-        {"~/画像", "~/画像\\"},
-        // Only the last byte is looked at: 0x95 0x5C already ends in a backslash.
-        {"out\\\x95\x5C", "OUT\\\x95\x5C"},
+        // Double-byte characters stay whole: 表 (95 5C) ends in no separator,
+        // テ (83 65) is no letter e, ソ\ (83 5C 5C) ends in one.
+        {"out\\\x95\x5C", "OUT\\\x95\x5C\\"},
+        {"\x83\x65\x83\x58\x83\x67", "\x83\x65\x83\x58\x83\x67\\"},
+        {"a:\\\x83\x5C\\", "A:\\\x83\x5C\\"},
     };
     for (const Case& c : cases) {
         ConsoleReporter reporter;
@@ -44,6 +46,14 @@ TEST(OutputDir, NormalisesTheArgument) {
         EXPECT_EQ(*directory, c.directory) << shown;
         EXPECT_EQ(out, "") << shown;
     }
+}
+
+TEST(OutputDir, TextOfTheHostsCharacterSetHasNoDoubleByteCharacters) {
+    ConsoleReporter reporter;
+    // UTF-8: every byte is a character of its own; 0x5C always separates.
+    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("~/画像"), false), "~/画像\\");
+    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("\x95\x5C"), false), "\x95\x5C");
+    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("\x83\x65t"), false), "\x83\x45T\\");
 }
 
 TEST(OutputDir, RefusesADrivePartThatIsNoLetter) {

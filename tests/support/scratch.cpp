@@ -41,6 +41,10 @@ std::vector<std::string> ScratchDir::tree() const {
     return names;
 }
 
+void make_directory(const std::string& path) {
+    if (!fs::create_directory(path)) throw std::runtime_error("cannot make the directory " + path);
+}
+
 std::vector<std::string> program_environment(const std::vector<std::string>& env) {
     std::vector<std::string> out = env;
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("LC_ALL=", 0) == 0; }))

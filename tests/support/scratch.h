@@ -22,6 +22,10 @@ private:
     std::string path_;
 };
 
+// Makes the directory named by path, a DOS text on Windows (CP932, which
+// the narrow calls would take in the ANSI code page), the bytes on POSIX.
+void make_directory(const std::string& path);
+
 struct RunResult {
     int status = -1;  // exit status, or 128 + signal
     std::string out;

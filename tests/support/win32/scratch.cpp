@@ -51,6 +51,10 @@ std::vector<std::string> ScratchDir::tree() const {
     return names;
 }
 
+void make_directory(const std::string& path) {
+    if (!fs::create_directory(fs::path(win32::widen(path)))) throw std::runtime_error("cannot make the directory " + path);
+}
+
 namespace {
 
 // CMake names the binaries by their build host's path; under wine the
