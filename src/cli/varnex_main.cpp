@@ -28,9 +28,11 @@ int usage(Reporter& reporter) {
 
 int run(const RunContext& run, int argc, char** argv) {
     Reporter& reporter = run.reporter;
-    // Asked for on their own, the usage and the banner are no failure.
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    // Asked for on their own, the usage and the banner are no failure; -h
+    // is how most programs are asked, and no container is named so.
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         show_usage(reporter);
+        reporter.notice(msg::help_more);
         return 0;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {

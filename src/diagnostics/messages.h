@@ -24,6 +24,13 @@ inline constexpr Message usage_pair{
 inline constexpr Message usage_data{
     "       varnex conv-file(.DAT) [output-path]",
     "       varnex conv-file(.DAT) [output-path]"};
+// front: after the usage, when it is asked for (--help): where the
+// messages are explained and what the companion program does
+inline constexpr Message help_more{
+    "Every message and what to do about it: man varnex (varnex.txt on Windows).\n"
+    "varnex-tool lists and tests the same containers, and packs them back: varnex-tool --help",
+    "Every message and what to do about it: man varnex (varnex.txt on Windows).\n"
+    "varnex-tool lists and tests the same containers, and packs them back: varnex-tool --help"};
 // front: first argument is neither .xGK nor .DAT
 inline constexpr Message control_file_unknown{
     "\203R\203\223\203g\203\215\201[\203\213\203t\203@\203C\203\213\202\252\223\301\222\350\217o\227\210\202\334\202\271\202\361",
@@ -130,6 +137,7 @@ inline constexpr const Message* all[] = {
     &banner,
     &usage_pair,
     &usage_data,
+    &help_more,
     &control_file_unknown,
     &bad_drive,
     &path_errno,
