@@ -23,6 +23,7 @@
 #include "platform/byte_source.h"
 #include "platform/folded_names.h"
 #include "platform/heap.h"
+#include "platform/text.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -75,22 +76,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         // Names that differ only in case replace one another, as on DOS: a
         // file stands under the spelling of the last entry of its name and
-        // holds that entry's bytes.
-        std::map<std::string, const InventoryEntry*> last_of;
+        // holds that entry's bytes. The names are compared as the run made
+        // them file names, in its locale's text mode.
+        const TextMode mode = text_mode_from_locale();
+        const bool dos_names = mode == TextMode::bytes;
+        struct Last {
+            std::string file;
+            int32_t size;
+        };
+        std::map<std::string, Last> last_of;
         bool damaged = false;
         for (const InventoryEntry& e : inv.entries) {
             if (e.outcome == EntryOutcome::damaged) {
                 damaged = true;
                 break;
             }
-            if (!e.control) last_of[fold_name(e.name)] = &e;
+            if (e.control) continue;
+            const std::string file = host_name(e.name, mode);
+            last_of[fold_name(file, dos_names)] = Last{file, e.written_size};
         }
         FUZZ_CHECK(written.size() == last_of.size());
         for (const auto& [name, size] : written) {
-            const auto it = last_of.find(fold_name(name));
+            const auto it = last_of.find(fold_name(name, dos_names));
             FUZZ_CHECK(it != last_of.end());
-            FUZZ_CHECK(it->second->name == name);
-            FUZZ_CHECK(size == static_cast<uintmax_t>(it->second->written_size));
+            FUZZ_CHECK(it->second.file == name);
+            FUZZ_CHECK(size == static_cast<uintmax_t>(it->second.size));
         }
         FUZZ_CHECK((status == 1) == damaged);
     }
