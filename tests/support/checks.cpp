@@ -13,13 +13,25 @@
 
 namespace varnex::test {
 
+namespace {
+
+// The lines varnex's console writes to standard error for what r kept. The
+// lines are made here rather than captured from the stream: capturing takes
+// a temporary file each time, the bulk of a load's cost under wine.
+std::string error_lines(const CollectingReporter& r) {
+    std::string lines;
+    for (const Diagnostic& d : r.diagnostics) lines += "varnex: " + diagnostic_text(d) + "\n";
+    return lines;
+}
+
+}  // namespace
+
 Reported as_reported(Decoded d) {
     if (d.status == DecodeStatus::accepted) return {std::move(d.block), d.size, ""};
     if (d.status == DecodeStatus::declined) return {Block{}, 0, ""};
-    ConsoleReporter reporter;
-    testing::internal::CaptureStderr();
+    CollectingReporter reporter;
     report_decode_failure(reporter, d.status);
-    return {Block{}, -1, testing::internal::GetCapturedStderr()};
+    return {Block{}, -1, error_lines(reporter)};
 }
 
 #ifdef _WIN32
@@ -50,11 +62,11 @@ Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t 
     const int fds_before = open_descriptors();
     Block block;
     int32_t size = kUntouched;
-    ConsoleReporter reporter;
+    CollectingReporter reporter;
     const Reading io{reporter, host_files()};
-    testing::internal::CaptureStderr();
     const int result = static_cast<int>(loader(io, path, index, block, size));
-    Loaded out{result, size, {}, testing::internal::GetCapturedStderr()};
+    EXPECT_TRUE(reporter.notices.empty()) << "record " << index;
+    Loaded out{result, size, {}, error_lines(reporter)};
     EXPECT_EQ(open_descriptors(), fds_before) << "record " << index;
     if (result >= 0) {
         EXPECT_TRUE(block);

@@ -15,7 +15,7 @@
 namespace varnex::test {
 
 // A decoder's result as the loaders report it: the byte count (-1 failed,
-// 0 declined) and the line written for a failure.
+// 0 declined) and the line varnex writes for a failure.
 struct Reported {
     Block block;
     int32_t out_size;
@@ -46,7 +46,8 @@ using EntryLoader =
 
 // One load by loader, with the checks that hold on every outcome: nothing
 // stays open, the heap holds only the handed-out block, and a failure leaves
-// both out-arguments alone. Standard error is captured into err.
+// both out-arguments alone. err holds the lines varnex writes to standard
+// error for it.
 Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index);
 
 // A load from a container cut short against the load of the whole one: the
