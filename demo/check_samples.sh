@@ -28,4 +28,12 @@ expect gr BGRE003.KT2 BGRF002.SGD BGRN004
 expect main BG.SGD COLORS.PAL ENEMY.KT2 MAP01.MAP TITLE.KT2 readme.txt
 grep -q "^7 entries, 8927 bytes stored, 30882 bytes written, 0 damaged$" "$scratch/out" ||
   fail "the listing's summary is missing"
-echo "the demo converts every sample set and lists one"
+
+# The commands it offers to try next work as shown.
+tries=$(sed -n '/^Try next/,$s/^  //p' "$scratch/out")
+[ "$(grep -c . <<<"$tries")" -ge 3 ] || fail "fewer than three commands to try next"
+while IFS= read -r command; do
+  bash -c "set -euo pipefail; $command" >"$scratch/try" 2>&1 || fail "the command to try fails: $command"
+done <<<"$tries"
+grep -q "^the same bytes$" "$scratch/try" || fail "the round trip does not give the same bytes"
+echo "the demo converts every sample set, lists one, and its commands to try work"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Writes the sample containers into OUT/samples and converts each set into a
 # fresh directory of its own (OUT/stage, OUT/gr, OUT/main), showing the
-# program's lines and the files it made, then lists one set with varnex-tool.
-# The programs write in the locale's character set.
+# program's lines and the files it made, then lists one set with varnex-tool
+# and ends with commands to try next, written with the paths as given (from
+# the caller's directory). The programs write in the locale's character set.
 #   usage: convert_samples.sh MAKE_SAMPLES VARNEX VARNEX-TOOL OUT
 # Exits with the first non-zero status of the programs.
 set -euo pipefail
@@ -10,6 +11,7 @@ make_samples=$(realpath "$1")
 varnex=$(realpath "$2")
 tool=$(realpath "$3")
 out=$4
+shown_tool=$3
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -43,3 +45,11 @@ convert "data file: MAIN.DAT with its index table MAIN.IDX" main \
 echo "== what the archive pair holds, without writing anything"
 echo "\$ varnex-tool list samples/stage/CG.AGK samples/stage/STAGE.BGK"
 "$tool" list samples/stage/CG.AGK samples/stage/STAGE.BGK
+
+echo
+echo "Try next (from here):"
+samples=$out/samples
+echo "  $shown_tool test $samples/main/MAIN.DAT"
+echo "  $shown_tool list --json $samples/gr/CG.AGK $samples/gr/GR.BGK"
+echo "  mkdir $out/new && $shown_tool pack $samples/stage/CG.AGK $samples/stage/STAGE.BGK $out/stage -o $out/new" \
+  "&& cmp $out/new/STAGE.BGK $samples/stage/STAGE.BGK && echo the same bytes"

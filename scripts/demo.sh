@@ -24,6 +24,10 @@ if ! { "${configure[@]}" && cmake --build "$build" --target varnex varnex-tool v
 fi
 mkdir -p "$build" && cp "$log" "$build/demo-build.log"
 
+echo "The programs are $build/varnex and $build/varnex-tool."
 echo
 demo/convert_samples.sh "$build/demo/varnex_make_samples" "$build/varnex" "$build/varnex-tool" demo-out
-echo "Samples in demo-out/samples, results in demo-out/stage, demo-out/gr and demo-out/main."
+echo
+echo "Samples in demo-out/samples, results in demo-out/stage, demo-out/gr and demo-out/main;"
+echo "the programs in $build/ (cmake --install $build --prefix PREFIX --strip puts them in PREFIX/bin)."
+echo "Their manuals: man -l docs/varnex.1, man -l docs/varnex-tool.1."
