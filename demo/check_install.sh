@@ -19,9 +19,12 @@ for program in varnex varnex-tool; do
   if command -v readelf >/dev/null && readelf -S "$prefix/bin/$program" | grep -q '\.debug_'; then
     fail "bin/$program is installed with its debug information"
   fi
-  text=$prefix/share/doc/varnex/$program.txt
-  [ -s "$text" ] || fail "share/doc/varnex/$program.txt is not installed"
-  grep -q "^SEE ALSO" "$text" || fail "share/doc/varnex/$program.txt is not the rendered page"
+  # The texts are rendered by groff, where the build found it.
+  if command -v groff >/dev/null; then
+    text=$prefix/share/doc/varnex/$program.txt
+    [ -s "$text" ] || fail "share/doc/varnex/$program.txt is not installed"
+    grep -q "^SEE ALSO" "$text" || fail "share/doc/varnex/$program.txt is not the rendered page"
+  fi
 done
 cmp -s "$prefix/share/doc/varnex/README.md" "$source/README.md" || fail "share/doc/varnex/README.md is not the README"
 "$prefix/bin/varnex-tool" --version | grep -q "^varnex-tool 3.0$" || fail "the installed varnex-tool does not run"
