@@ -7,7 +7,11 @@
 #include <iconv.h>
 #endif
 
+#include <fstream>
+#include <sstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace varnex {
 namespace {
@@ -45,6 +49,84 @@ std::string cp932_to_utf8(const std::string& in) {
 TEST(Messages, ShiftJisBytesReadBackAsTheReadableText) {
     for (const Message* m : msg::all) EXPECT_EQ(cp932_to_utf8(m->sjis), m->readable);
 }
+
+// The documents are the same on every host; the POSIX builds read them.
+#ifndef _WIN32
+std::vector<std::string> lines_of(const std::string& name) {
+    std::ifstream in(std::string(VARNEX_SOURCE_DIR) + "/" + name);
+    EXPECT_TRUE(in) << name;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool has_japanese(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+// A message as the documents quote it: without its line ends, its %s
+// standing for the name.
+std::string quoted(const Message& m, const std::string& name) {
+    std::string text = replaced(m.readable, "\n", "");
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return replaced(text, "%s", name);
+}
+
+// The Japanese texts a document quotes in its lines for messages: the
+// README's table rows between backticks, the manual's .JA definitions
+// between double quotes.
+std::vector<std::string> quoted_texts(const std::vector<std::string>& lines, const std::string& section,
+                                      const std::string& starts, char quote) {
+    std::vector<std::string> texts;
+    bool inside = section.empty();
+    for (const std::string& line : lines) {
+        if (!section.empty() && line.rfind("#", 0) == 0) inside = line.rfind(section, 0) == 0;
+        if (!inside || line.rfind(starts, 0) != 0) continue;
+        for (size_t open = line.find(quote); open != std::string::npos; open = line.find(quote, open)) {
+            const size_t close = line.find(quote, open + 1);
+            if (close == std::string::npos) break;
+            const std::string text = line.substr(open + 1, close - open - 1);
+            if (has_japanese(text)) texts.push_back(text);
+            open = close + 1;
+            if (quote == '"') break;  // the first quoted argument is the Japanese
+        }
+    }
+    return texts;
+}
+
+// Every message in Japanese is in the README's table and in the manual's
+// list, and each Japanese text they quote for a message is one.
+TEST(Messages, TheReadmeAndTheManualExplainEveryOne) {
+    struct Document {
+        const char* file;
+        std::string section;  // the heading of the list; empty: the whole file
+        std::string starts;   // of a line that quotes messages
+        char quote;
+        std::string name;     // what stands for %s
+    };
+    const Document documents[] = {{"README.md", "### Every message", "| ", '`', "NAME"},
+                                  {"docs/varnex.1", "", ".JA ", '"', "\\fIname\\fP"}};
+    for (const Document& doc : documents) {
+        SCOPED_TRACE(doc.file);
+        std::vector<std::string> texts = quoted_texts(lines_of(doc.file), doc.section, doc.starts, doc.quote);
+        for (std::string& t : texts) t = replaced(t, "\\-", "-");
+        std::vector<std::string> messages;
+        for (const Message* m : msg::all)
+            if (has_japanese(m->readable)) messages.push_back(quoted(*m, doc.name));
+        for (const std::string& m : messages)
+            EXPECT_NE(std::find(texts.begin(), texts.end(), m), texts.end()) << "not explained: " << m;
+        for (const std::string& t : texts)
+            EXPECT_NE(std::find(messages.begin(), messages.end(), t), messages.end()) << "no such message: " << t;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace varnex
