@@ -105,6 +105,10 @@ while ((${#target_of[@]})); do finish_one; done
 for t in "${failed[@]}"; do
   echo "== $t failed; log $work/$t/log.txt, inputs in $work/$t/artifacts:"
   grep -E 'ERROR|runtime error|SUMMARY|fuzz check failed|Test unit written' "$work/$t/log.txt" | head -20 || true
+  # The target runs a kept input alone, with the same checks.
+  sed -n 's/.*Test unit written to //p' "$work/$t/log.txt" | while IFS= read -r unit; do
+    echo "   run it again: $build/fuzz/varnex_fuzz_$t $unit"
+  done
 done
 echo "== summary ($((SECONDS - began))s)"
 for t in "${targets[@]}"; do echo "${line_of[$t]}"; done
