@@ -52,7 +52,7 @@ inline constexpr Message path_errno{
 inline constexpr Message alloc_failed{
     "\203\201\203\202\203\212\202\314\212\204\202\350\223\226\202\304\202\311\216\270\224s\202\265\202\334\202\265\202\275",
     "メモリの割り当てに失敗しました",
-    "out of memory"};
+    "no memory block of that size: its size is 0 or less, or more than the 64 MiB budget holds"};
 // an input file could not be opened
 inline constexpr Message open_failed{
     "\203t\203@\203C\203\213\202\314\203I\201[\203v\203\223\202\311\216\270\224s\202\265\202\334\202\265\202\275(%s)",

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "diagnostics/english.h"
-#include "platform/console.h"
 
 namespace varnex {
 namespace {
@@ -55,12 +54,13 @@ std::string summary_line(const InventorySummary& s) {
 
 class Lines final : public InventoryVisitor {
 public:
-    Lines(TextMode mode, bool damaged_only, InventoryHead& head) : mode_(mode), damaged_only_(damaged_only), head_(head) {}
+    Lines(TextMode mode, bool damaged_only, InventoryHead& head, const ListingOut& out)
+        : mode_(mode), damaged_only_(damaged_only), head_(head), out_(out) {}
 
     void head(const InventoryHead& head) override {
         head_ = head;
         if (head.unreadable_words == nullptr && !damaged_only_)
-            console_out("record group kind    offset    stored  becomes     written  name\n");
+            out_("record group kind    offset    stored  becomes     written  name\n");
     }
 
     void entry(const InventoryEntry& e) override {
@@ -80,13 +80,14 @@ public:
             std::snprintf(size, sizeof size, "%7ld", static_cast<long>(e.written_size));
             line += std::string(size) + "  " + shown_name(e.name, mode_) + "\n";
         }
-        console_out(line);
+        out_(line);
     }
 
 private:
     TextMode mode_;
     bool damaged_only_;
     InventoryHead& head_;
+    const ListingOut& out_;
 };
 
 // A value as ordered_json's dump(1) writes it where it stands depth levels
@@ -114,7 +115,7 @@ std::string member(const char* key, const ordered_json& value) {
 // entry as it comes, then the summary.
 class Json final : public InventoryVisitor {
 public:
-    Json(TextMode mode, InventoryHead& head) : mode_(mode), head_(head) {}
+    Json(TextMode mode, InventoryHead& head, const ListingOut& out) : mode_(mode), head_(head), out_(out) {}
 
     void head(const InventoryHead& head) override {
         head_ = head;
@@ -138,7 +139,7 @@ public:
                                 : ordered_json(nullptr);
         text += member("palette", palette) + ",\n";
         text += " \"entries\": [";
-        console_out_utf8(text);
+        out_(text);
     }
 
     void entry(const InventoryEntry& e) override {
@@ -158,7 +159,7 @@ public:
         // The reason as the run shows it, then as UTF-8: in bytes mode its
         // command-line words are Shift-JIS.
         j["error"] = damaged ? ordered_json(utf8_of_text(entry_error(e, mode_), mode_)) : ordered_json(nullptr);
-        console_out_utf8((any_ ? ",\n  " : "\n  ") + dumped(j, 2));
+        out_((any_ ? ",\n  " : "\n  ") + dumped(j, 2));
         any_ = true;
     }
 
@@ -167,31 +168,33 @@ public:
                                    {"stored_bytes", s.stored_bytes},
                                    {"written_bytes", s.written_bytes},
                                    {"damaged", s.damaged}};
-        console_out_utf8((any_ ? "\n ],\n" : "],\n") + member("summary", summary) + "\n}\n");
+        out_((any_ ? "\n ],\n" : "],\n") + member("summary", summary) + "\n}\n");
     }
 
 private:
     TextMode mode_;
     InventoryHead& head_;
+    const ListingOut& out_;
     bool any_ = false;
 };
 
 }  // namespace
 
-ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only) {
+ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only,
+                            const ListingOut& out) {
     ListingResult r;
-    Lines lines(run.text, damaged_only, r.head);
+    Lines lines(run.text, damaged_only, r.head, out);
     r.summary = take_inventory(run, words, lines);
     if (r.head.unreadable_words != nullptr) return r;
     if (r.head.palette_missing)
-        console_out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
-    console_out(summary_line(r.summary) + "\n");
+        out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
+    out(summary_line(r.summary) + "\n");
     return r;
 }
 
-ListingResult print_json(const RunContext& run, const std::vector<std::string>& words) {
+ListingResult print_json(const RunContext& run, const std::vector<std::string>& words, const ListingOut& out) {
     ListingResult r;
-    Json json(run.text, r.head);
+    Json json(run.text, r.head, out);
     r.summary = take_inventory(run, words, json);
     if (r.head.unreadable_words == nullptr) json.finish(r.summary);
     return r;

@@ -1,8 +1,10 @@
 // The tool's two ways of showing an inventory: lines for a person, one JSON
-// document for a script. Both are written on standard output as the
-// inventory is taken, entry by entry.
+// document for a script. Both are written as the inventory is taken, entry
+// by entry, piece by piece to out (the tool's is standard output).
 #pragma once
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drivers/inventory.h"
@@ -10,16 +12,23 @@
 
 namespace varnex {
 
-// The heading, a line per entry (only the damaged ones when damaged_only),
-// and the summary line. Returns the inventory's head and summary.
+using ListingOut = std::function<void(std::string_view)>;
+
 struct ListingResult {
     InventoryHead head;
     InventorySummary summary;
 };
-ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only);
 
-// The JSON document; its field names are documented in varnex-tool(1) and
-// never change. Nothing is written for containers that cannot be read.
-ListingResult print_json(const RunContext& run, const std::vector<std::string>& words);
+// The heading, a line per entry (only the damaged ones when damaged_only),
+// and the summary line, in the run's text mode, every text from outside
+// shown by the display rule. Nothing is written for containers that cannot
+// be read (head.unreadable_words says why).
+ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only,
+                            const ListingOut& out);
+
+// The JSON document, UTF-8 whatever the mode; its field names are
+// documented in varnex-tool(1) and never change. Nothing is written for
+// containers that cannot be read.
+ListingResult print_json(const RunContext& run, const std::vector<std::string>& words, const ListingOut& out);
 
 }  // namespace varnex

@@ -104,7 +104,8 @@ int inventory_command(const Run& r, bool testing) {
     }
     CollectingReporter unused;
     const RunContext run{unused, host_files(r.text == TextMode::bytes), nullptr, r.text};
-    const ListingResult listed = r.json && !testing ? print_json(run, r.words) : print_listing(run, r.words, testing);
+    const ListingResult listed = r.json && !testing ? print_json(run, r.words, console_out_utf8)
+                                                    : print_listing(run, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
     if (head.unreadable_words != nullptr) {
         std::string line = head.unreadable_words;
