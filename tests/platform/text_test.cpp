@@ -48,7 +48,7 @@ TEST(Text, WordsBecomeUtf8AsTheModeReadsThem) {
         {"ゲーム.DAT", TextMode::utf8, "ゲーム.DAT", true},
         {"\x1B]0;x\x07", TextMode::utf8, "\x1B]0;x\x07", true},  // controls stay: JSON escapes them
         {"\x1B]0;x\x07", TextMode::bytes, "\x1B]0;x\x07", true},
-        {"\x80\x83", TextMode::bytes, "\uFFFD\uFFFD", false},
+        {"A\x83", TextMode::bytes, "A\uFFFD", false},  // a lead byte alone
         {"\xED\x40", TextMode::bytes, "纊", false},  // an NEC code whose character CP932 writes as FA 5C
         {"", TextMode::utf8, "", true},
     };
