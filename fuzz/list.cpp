@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -51,16 +50,6 @@ std::string name_part(fuzz::Input& input) {
     return out;
 }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char pair[4];
-    for (char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(static_cast<uint8_t>(c)));
-        out += pair;
-    }
-    return out;
-}
-
 // The tool's two listings of words in mode, each checked.
 void check_listings(const std::vector<std::string>& words, TextMode mode) {
     CollectingReporter unused;
@@ -79,7 +68,7 @@ void check_listings(const std::vector<std::string>& words, TextMode mode) {
             const auto& shown = doc["containers"][k];
             const auto& bytes = doc["containers_hex"][k];
             FUZZ_CHECK(bytes.is_null() ? shown == utf8_of_text(words[k], mode) && utf8_of_text_is_exact(words[k], mode)
-                                       : bytes == hex(words[k]));
+                                       : bytes == hex_text(words[k]));
         }
         FUZZ_CHECK(doc["summary"]["stored_bytes"].get<long long>() >= 0);
     }

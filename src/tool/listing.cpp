@@ -31,16 +31,6 @@ std::string byte_text(uint8_t b) {
     return text;
 }
 
-std::string hex(std::string_view bytes) {
-    std::string out;
-    char pair[4];
-    for (char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(static_cast<uint8_t>(c)));
-        out += pair;
-    }
-    return out;
-}
-
 std::string entry_error(const InventoryEntry& e, TextMode mode) {
     std::string words = e.error ? english_text(*e.error, mode) : "damaged";
     if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
@@ -124,9 +114,12 @@ public:
         ordered_json containers_hex = ordered_json::array();
         for (const std::string& word : head.containers) {
             containers.push_back(utf8_of_text(word, mode_));
-            containers_hex.push_back(utf8_of_text_is_exact(word, mode_) ? ordered_json(nullptr) : ordered_json(hex(word)));
+            const bool exact = utf8_of_text_is_exact(word, mode_);
+            containers_hex.push_back(exact ? ordered_json(nullptr) : ordered_json(hex_text(word)));
         }
-        const char* mode = head.mode == InventoryMode::pair ? "pair" : head.mode == InventoryMode::shared ? "shared" : "data";
+        const char* mode = head.mode == InventoryMode::pair     ? "pair"
+                           : head.mode == InventoryMode::shared ? "shared"
+                                                                : "data";
         std::string text = "{\n";
         text += member("mode", mode) + ",\n";
         text += member("containers", containers) + ",\n";
@@ -154,7 +147,7 @@ public:
         j["stored_size"] = e.stored_size;
         j["result"] = outcome_name(e.outcome);
         j["name"] = damaged ? ordered_json(nullptr) : ordered_json(utf8_text(e.name));
-        j["name_hex"] = damaged ? ordered_json(nullptr) : ordered_json(hex(e.name));
+        j["name_hex"] = damaged ? ordered_json(nullptr) : ordered_json(hex_text(e.name));
         j["written_size"] = damaged ? ordered_json(nullptr) : ordered_json(e.written_size);
         // The reason as the run shows it, then as UTF-8: in bytes mode its
         // command-line words are Shift-JIS.

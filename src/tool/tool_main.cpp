@@ -82,9 +82,12 @@ bool container_words_fit(const std::vector<std::string>& words, TextMode text, s
     const ContainerMode mode = container_mode(words[0], text == TextMode::bytes);
     if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
     if (mode == ContainerMode::data_file && words.size() == 1) return true;
-    why = mode == ContainerMode::archive_pair ? "an archive pair needs the conversion archive too"
-          : mode == ContainerMode::data_file  ? "a data file takes no second container"
-                                              : "the first container is neither .xGK nor .DAT: " + printable(words[0], text);
+    if (mode == ContainerMode::archive_pair)
+        why = "an archive pair needs the conversion archive too";
+    else if (mode == ContainerMode::data_file)
+        why = "a data file takes no second container";
+    else
+        why = "the first container is neither .xGK nor .DAT: " + printable(words[0], text);
     return false;
 }
 

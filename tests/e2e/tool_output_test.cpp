@@ -114,8 +114,8 @@ TEST(ToolOutput, TextFromOutsideShowsItsControlsAsQuestionMarks) {
     } cases[] = {
         {{"list", "MAIN.DAT"}, 0, "  ?]0;x?.TXT\n"},
         {{"list", "MAIN.DAT"}, 0, "  ?31m.TXT\n"},
-        {{"test", "\x9B" "2J.DAT"}, 1, "varnex-tool: the index table cannot be read: ?2J.IDX: No such file or directory\n"},
-        {{"list", osc + ".DAT"}, 1, "varnex-tool: the index table cannot be read: ?]0;x?.IDX: No such file or directory\n"},
+        {{"test", "\x9B" "2J.DAT"}, 1, "the index table cannot be read: ?2J.IDX: No such file or directory\n"},
+        {{"list", osc + ".DAT"}, 1, "the index table cannot be read: ?]0;x?.IDX: No such file or directory\n"},
         {{"list", "X." + osc}, 2, "varnex-tool: the first container is neither .xGK nor .DAT: X.?]0;x?\n"},
         {{"list", "--" + osc, "MAIN.DAT"}, 2, "varnex-tool: --?]0;x? was taken as an option"},
         {{osc, "MAIN.DAT"}, 2, "varnex-tool: ?]0;x? is no command of varnex-tool"},

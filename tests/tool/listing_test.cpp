@@ -78,8 +78,10 @@ void write_fixtures(const ScratchDir& dir) {
 TEST(Listing, JsonIsTheDocumentDumpWouldWrite) {
     ScratchDir dir;
     write_fixtures(dir);
-    const std::vector<std::vector<std::string>> shapes = {
-        {dir / "CG.AGK", dir / "STAGE.BGK"}, {dir / "MAIN.DAT"}, {dir / "CG.AGK", dir / "NONE.BGK"}, {dir / "FAIL.DAT"}};
+    const std::vector<std::vector<std::string>> shapes = {{dir / "CG.AGK", dir / "STAGE.BGK"},
+                                                          {dir / "MAIN.DAT"},
+                                                          {dir / "CG.AGK", dir / "NONE.BGK"},
+                                                          {dir / "FAIL.DAT"}};
     for (const TextMode mode : {TextMode::bytes, TextMode::utf8}) {
         for (const std::vector<std::string>& words : shapes) {
             SCOPED_TRACE(words[0] + (mode == TextMode::utf8 ? " (UTF-8)" : " (bytes)"));
