@@ -187,11 +187,16 @@ int run_tool(int argc, char** argv, TextMode text) {
 
     // `varnex-tool help list` and `varnex-tool list --help` show one page.
     const auto page_of = [&](const CLI::App* sub) { return sub->help("varnex-tool"); };
+    // The program's own page: App::help gives a parsed command's instead,
+    // and `help` is one.
+    const auto program_page = [&] {
+        return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         const std::vector<CLI::App*> parsed = app.get_subcommands();
-        console_out(parsed.empty() || parsed.front() == help ? app.help() : page_of(parsed.front()));
+        console_out(parsed.empty() || parsed.front() == help ? program_page() : page_of(parsed.front()));
         return 0;
     } catch (const CLI::CallForAllHelp&) {
         console_out(app.help("", CLI::AppFormatMode::All));
@@ -211,7 +216,7 @@ int run_tool(int argc, char** argv, TextMode text) {
 
     if (*help) {
         if (topic.empty()) {
-            console_out(app.help());
+            console_out(program_page());
             return 0;
         }
         for (CLI::App* sub : app.get_subcommands({})) {

@@ -281,6 +281,8 @@ TEST(Tool, CommandLineAndExitStatus) {
     }
     EXPECT_EQ(run_tool({"--version"}, dir.path()).out, "varnex-tool 3.0\n");
     const std::string help = run_tool({"--help"}, dir.path()).out;
+    EXPECT_EQ(run_tool({"help"}, dir.path()).out, help);
+    EXPECT_EQ(run_tool({"help", "--help"}, dir.path()).out, help);
     EXPECT_EQ(help.substr(0, help.find('\n')),
               "varnex-tool: lists and tests the containers that varnex converts, through the same readers, and "
               "packs edited files back into them.");
