@@ -211,6 +211,9 @@ TEST(Windows, OnAConsoleToolLinesShowJapaneseNamesAsVarnexDoes) {
     const std::string name = "\u30bf\u30a4\u30c8\u30eb.TXT";
     const std::string listed = on_console(tool_binary(), "list MAIN.DAT");
     EXPECT_NE(listed.find("stored           5  " + name), std::string::npos) << listed;
+    // The JSON is UTF-8 text, converted from UTF-8.
+    const std::string document = on_console(tool_binary(), "list --json MAIN.DAT");
+    EXPECT_NE(document.find("\"name\": \"" + name + "\""), std::string::npos) << document;
     const std::string converted = on_console(varnex_binary(), "MAIN.DAT out");
     EXPECT_NE(converted.find(name + "    5"), std::string::npos) << converted;
 }
