@@ -153,8 +153,8 @@ int run_tool(int argc, char** argv, TextMode text) {
     r.text = text;
 
     CLI::App app{
-        "varnex-tool: lists and tests the containers that varnex converts, through the same readers, and packs "
-        "edited files back into them."};
+        "varnex-tool: lists and tests the containers that varnex converts, through the same readers, packs edited "
+        "files back into them, and gives the help of each command (help COMMAND)."};
     app.name("varnex-tool");
     app.set_version_flag("--version", "varnex-tool 3.0");
     app.require_subcommand(1);

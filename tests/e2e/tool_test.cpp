@@ -284,8 +284,8 @@ TEST(Tool, CommandLineAndExitStatus) {
     EXPECT_EQ(run_tool({"help"}, dir.path()).out, help);
     EXPECT_EQ(run_tool({"help", "--help"}, dir.path()).out, help);
     EXPECT_EQ(help.substr(0, help.find('\n')),
-              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, and "
-              "packs edited files back into them.");
+              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, packs "
+              "edited files back into them, and gives the help of each command (help COMMAND).");
     // One page for each command, however it is asked for.
     for (const std::string command : {"list", "test"}) {
         const RunResult a = run_tool({"help", command}, dir.path());
