@@ -55,14 +55,14 @@ public:
 
     void entry(const InventoryEntry& e) override {
         if (damaged_only_ && e.outcome != EntryOutcome::damaged) return;
-        char head[96];
+        char columns[96];
         const bool archives = head_.mode != InventoryMode::data;
         const std::string group = archives ? byte_text(static_cast<uint8_t>(e.group + 65)) : "-";
         const std::string kind = archives ? byte_text(e.kind) : "-";
-        std::snprintf(head, sizeof head, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
+        std::snprintf(columns, sizeof columns, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
                       group.c_str(), kind.c_str(), static_cast<long>(e.offset), static_cast<long>(e.stored_size),
                       outcome_name(e.outcome));
-        std::string line = head;
+        std::string line = columns;
         if (e.outcome == EntryOutcome::damaged) {
             line += "      -  " + entry_error(e, mode_) + "\n";
         } else {
@@ -82,8 +82,8 @@ private:
 
 // A value as ordered_json's dump(1) writes it where it stands depth levels
 // deep in the document: its lines after the first indented by depth
-// spaces. A string that is no UTF-8 is written with U+FFFD, never thrown
-// for (none should reach here: every text is converted first).
+// spaces. Every text is made UTF-8 before it gets here; should one not be,
+// it is written with U+FFFD rather than thrown for.
 std::string dumped(const ordered_json& value, int depth) {
     const std::string text = value.dump(1, ' ', false, ordered_json::error_handler_t::replace);
     std::string out;
