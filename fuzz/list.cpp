@@ -2,19 +2,19 @@
 // whole conversion of the same files in the same process: every file varnex
 // writes is listed, with its name and size, before the first damaged entry,
 // and varnex fails exactly when an entry is damaged or the palette is
-// missing. The tool's listings of the same words, in either text mode, are
-// held to their rules: the JSON is exactly what nlohmann writes for it and
-// keeps every word (as text or as hex), the lines show nothing the display
-// rule would change. Nothing may stay on the heap.
+// missing. One of the tool's listings of the same words, in either text
+// mode, is held to its rules: the JSON is exactly what nlohmann writes for
+// it and keeps every word (as text or as hex); the lines show nothing the
+// display rule would change. Nothing may stay on the heap.
 //
 // Input: a flags byte (bit 0: data file, else archive pair; bit 1: the
 // conversion archive is GR.BGK, else STAGE.BGK; bit 2: names follow; bit 3:
-// the listings in UTF-8 mode, else bytes mode); with bit 2, a directory name
-// and a base name for the first container, each a length byte (at most 24
-// taken) and its bytes, any but '/', '\\', ':' and zero (not UTF-8, control and
-// C1 bytes welcome); the first file's length (3 bytes, big-endian), the
-// first file (control archive / index table), then the second (conversion
-// archive / data file).
+// the listing in UTF-8 mode, else bytes mode; bit 4: the lines, else the
+// JSON); with bit 2, a directory name and a base name for the first
+// container, each a length byte (at most 24 taken) and its bytes, any but
+// '/', '\\', ':' and zero (not UTF-8, control and C1 bytes welcome); the
+// first file's length (3 bytes, big-endian), the first file (control
+// archive / index table), then the second (conversion archive / data file).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,11 +50,22 @@ std::string name_part(fuzz::Input& input) {
     return out;
 }
 
-// The tool's two listings of words in mode, each checked.
-void check_listings(const std::vector<std::string>& words, TextMode mode) {
+// One of the tool's two listings of words in mode, checked.
+void check_listing(const std::vector<std::string>& words, TextMode mode, bool lines) {
     CollectingReporter unused;
     const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
     std::string text;
+    if (lines) {
+        print_listing(run, words, false, [&](std::string_view piece) { text.append(piece); });
+        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        size_t from = 0;
+        for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+            const std::string line = text.substr(from, nl - from);
+            FUZZ_CHECK(printable(line, mode) == line);
+        }
+        FUZZ_CHECK(from == text.size());
+        return;
+    }
     const ListingResult listed = print_json(run, words, [&](std::string_view piece) { text.append(piece); });
     FUZZ_CHECK(heap_bytes_in_use() == 0);
     if (listed.head.unreadable_words != nullptr) {
@@ -72,15 +83,6 @@ void check_listings(const std::vector<std::string>& words, TextMode mode) {
         }
         FUZZ_CHECK(doc["summary"]["stored_bytes"].get<long long>() >= 0);
     }
-    text.clear();
-    print_listing(run, words, false, [&](std::string_view piece) { text.append(piece); });
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
-    size_t from = 0;
-    for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
-        const std::string line = text.substr(from, nl - from);
-        FUZZ_CHECK(printable(line, mode) == line);
-    }
-    FUZZ_CHECK(from == text.size());
 }
 
 }  // namespace
@@ -159,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& f : fs::directory_iterator("out")) fs::remove(f.path());
 
-    check_listings(words, (flags & 8) ? TextMode::utf8 : TextMode::bytes);
+    check_listing(words, (flags & 8) ? TextMode::utf8 : TextMode::bytes, (flags & 16) != 0);
     fs::remove_all(dir);
     heap_set_budget(kHeapBudget);
     return 0;
