@@ -11,6 +11,7 @@
 #include "containers/data_file.h"
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
+#include "diagnostics/english.h"
 #include "drivers/archive_pair.h"
 #include "drivers/data_file_run.h"
 #include "pack/entry_encoding.h"
@@ -44,7 +45,7 @@ public:
 
     std::string reason(TextMode mode) const {
         std::string text;
-        for (const Diagnostic& d : lines_) text += (text.empty() ? "" : "; ") + diagnostic_text(d, mode);
+        for (const Diagnostic& d : lines_) text += (text.empty() ? "" : "; ") + english_text(d, mode);
         return text.empty() ? "no reason given" : text;
     }
     void clear() { lines_.clear(); }

@@ -7,9 +7,8 @@
 #include <iconv.h>
 #endif
 
-#include <fstream>
-#include <sstream>
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +49,28 @@ TEST(Messages, ShiftJisBytesReadBackAsTheReadableText) {
     for (const Message* m : msg::all) EXPECT_EQ(cp932_to_utf8(m->sjis), m->readable);
 }
 
+size_t count_of(const std::string& text, const std::string& slot) {
+    size_t n = 0;
+    for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + 1)) ++n;
+    return n;
+}
+
+// Every message has an English reading, ASCII text with the slots of the
+// message, so that an English front end can tell any diagnostic.
+TEST(Messages, EachHasAnEnglishReadingWithItsSlots) {
+    for (const Message* m : msg::all) {
+        SCOPED_TRACE(m->readable);
+        ASSERT_NE(m->english, nullptr);
+        const std::string english = m->english;
+        EXPECT_FALSE(english.empty());
+        for (char c : english) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+        // The subject's slot; short_write's second %s is a word of its own.
+        EXPECT_EQ(count_of(english, "%s"), std::min<size_t>(count_of(m->readable, "%s"), 1));
+        EXPECT_EQ(count_of(english, "%m"), count_of(m->readable, "%m"));
+        EXPECT_EQ(count_of(english, "%ld"), count_of(m->readable, "%ld"));
+    }
+}
+
 // The documents are the same on every host; the POSIX builds read them.
 #ifndef _WIN32
 std::vector<std::string> lines_of(const std::string& name) {
@@ -71,12 +92,13 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// A message as the documents quote it: without its line ends, its %s
-// standing for the name.
-std::string quoted(const Message& m, const std::string& name) {
-    std::string text = replaced(m.readable, "\n", "");
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return replaced(text, "%s", name);
+// A message's text as the documents quote it: on one line, without the
+// line ends and blanks around it, its %s standing for the name.
+std::string quoted(const char* text, const std::string& name) {
+    std::string t = text;
+    while (!t.empty() && t.front() == '\n') t.erase(0, 1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\n')) t.pop_back();
+    return replaced(replaced(t, "\n", " "), "%s", name);
 }
 
 // The Japanese texts a document quotes in its lines for messages: the
@@ -102,7 +124,8 @@ std::vector<std::string> quoted_texts(const std::vector<std::string>& lines, con
 }
 
 // Every message in Japanese is in the README's table and in the manual's
-// list, and each Japanese text they quote for a message is one.
+// list, with the English reading that varnex-tool gives it, and each
+// Japanese text they quote for a message is one.
 TEST(Messages, TheReadmeAndTheManualExplainEveryOne) {
     struct Document {
         const char* file;
@@ -115,13 +138,21 @@ TEST(Messages, TheReadmeAndTheManualExplainEveryOne) {
                                   {"docs/varnex.1", "", ".JA ", '"', "\\fIname\\fP"}};
     for (const Document& doc : documents) {
         SCOPED_TRACE(doc.file);
-        std::vector<std::string> texts = quoted_texts(lines_of(doc.file), doc.section, doc.starts, doc.quote);
-        for (std::string& t : texts) t = replaced(t, "\\-", "-");
+        std::vector<std::string> lines = lines_of(doc.file);
+        for (std::string& line : lines) line = replaced(line, "\\-", "-");
+        const std::vector<std::string> texts = quoted_texts(lines, doc.section, doc.starts, doc.quote);
         std::vector<std::string> messages;
-        for (const Message* m : msg::all)
-            if (has_japanese(m->readable)) messages.push_back(quoted(*m, doc.name));
-        for (const std::string& m : messages)
-            EXPECT_NE(std::find(texts.begin(), texts.end(), m), texts.end()) << "not explained: " << m;
+        for (const Message* m : msg::all) {
+            if (!has_japanese(m->readable)) continue;
+            const std::string text = quoted(m->readable, doc.name);
+            messages.push_back(text);
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << "not explained: " << text;
+            const std::string english = quoted(m->english, doc.name);
+            const std::string q(1, doc.quote);
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(q + text + q) != std::string::npos && line.find(english) != std::string::npos;
+            })) << "not beside its English (" << english << "): " << text;
+        }
         for (const std::string& t : texts)
             EXPECT_NE(std::find(messages.begin(), messages.end(), t), messages.end()) << "no such message: " << t;
     }

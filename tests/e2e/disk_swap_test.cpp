@@ -20,6 +20,7 @@
 #include "support/pty_run.h"
 #include "support/scratch.h"
 #include "support/shell_launch.h"
+#include "support/small_disk.h"
 
 namespace varnex::test {
 namespace {
@@ -136,6 +137,32 @@ TEST(DiskSwap, ArchiveThatVanishesWhileWaitingFailsTheNextEntry) {
     EXPECT_EQ(read_file(swap.dir / "out/BSTAQ000"), plain_data(100));
     EXPECT_EQ(read_file(swap.dir / "out/BSTAQ001"), plain_data(300, 2));
     EXPECT_EQ(swap.dir.tree(), (std::vector<std::string>{"CG.AGK", "free-space", "out/", "out/BSTAQ000", "out/BSTAQ001"}));
+}
+
+// A container that changes while the prompt holds the run is read as it
+// stands for the next entry, whether it was written over or replaced.
+TEST(DiskSwap, ArchiveThatChangesWhileWaitingIsReadAsItStands) {
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "replaced by a rename" : "written over in place");
+        SwapRun swap;
+        PtyRun run(swap.launch());
+        ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+        ASSERT_TRUE(run.wait_for_key_mode());
+        ArchiveWriter changed;
+        changed.add('Q', plain_data(100));
+        changed.add('Q', plain_data(300, 2));
+        changed.add('Q', plain_data(70, 9));
+        changed.write(swap.dir / (renamed ? "NEW.BGK" : "STAGE.BGK"));
+        if (renamed) std::filesystem::rename(swap.dir / "NEW.BGK", swap.dir / "STAGE.BGK");
+        swap.set_free_space(1000);
+        run.send("y");
+        EXPECT_EQ(run.wait_exit(), 0);
+        // The loader reads the record afresh; the line's stored size is the
+        // driver's, from the directory it read before the conversion.
+        EXPECT_EQ(run.out(), kFirstTwoLines + kAnswered + "BSTAQ002        50 -> 70\n");
+        EXPECT_EQ(run.err(), "");
+        EXPECT_EQ(read_file(swap.dir / "out/BSTAQ002"), plain_data(70, 9));
+    }
 }
 
 TEST(DiskSwap, DataFileThatVanishesWhileWaitingFailsTheNextEntry) {
@@ -286,59 +313,6 @@ TEST(DiskSwap, KeysFromStandardInputThatIsNotATerminal) {
 }
 
 // ---- a real small file system ------------------------------------------------
-
-// A 256 KiB tmpfs at dir/mnt for the life of the object.
-class SmallDisk {
-public:
-    explicit SmallDisk(const ScratchDir& dir) : path_(dir / "mnt") {
-        ::mkdir(path_.c_str(), 0755);
-        if (::geteuid() != 0) {
-            why_not_ = "needs root to mount a tmpfs";
-            return;
-        }
-        if (::mount("none", path_.c_str(), "tmpfs", 0, "size=256k") != 0) {
-            why_not_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& why_not() const { return why_not_; }
-    const std::string& path() const { return path_; }
-
-    int64_t free_bytes() const {
-        struct statvfs sv;
-        if (::statvfs(path_.c_str(), &sv) != 0) return -1;
-        return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
-    }
-    int64_t block_size() const {
-        struct statvfs sv;
-        return ::statvfs(path_.c_str(), &sv) == 0 ? static_cast<int64_t>(sv.f_frsize) : 4096;
-    }
-    // Writes a file of exactly size bytes (size < 0: until the disk is full).
-    void fill(const std::string& name, int64_t size = -1) const {
-        FILE* f = std::fopen((path_ + "/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        const std::string chunk(4096, 'f');
-        for (int64_t done = 0; size < 0 || done < size;) {
-            const size_t n = size < 0 ? chunk.size() : static_cast<size_t>(std::min<int64_t>(4096, size - done));
-            if (std::fwrite(chunk.data(), 1, n, f) != n) break;
-            done += static_cast<int64_t>(n);
-        }
-        std::fclose(f);
-    }
-
-private:
-    std::string path_;
-    std::string why_not_;
-    bool mounted_ = false;
-};
 
 void write_pair(const ScratchDir& dir, const std::vector<Bytes>& entries) {
     ArchiveWriter control;
