@@ -77,19 +77,47 @@ void check_upper(std::string_view text) {
     }
 }
 
-void check_output_dir(const std::string& text) {
+// The text with its single-byte letters upper-cased: the bytes of a
+// double-byte character stay (a text of the host's own character set has
+// none).
+std::string upper_letters(std::string_view text, bool shift_jis) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size();) {
+        const size_t len = sjis_char_length(out, i, shift_jis);
+        if (len == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 32);
+        i += len;
+    }
+    return out;
+}
+
+// Whether the text's last character is a backslash of its own.
+bool ends_in_separator(std::string_view s, bool shift_jis) {
+    size_t last = 0, len = 0;
+    for (size_t i = 0; i < s.size(); i += len) {
+        len = sjis_char_length(s, i, shift_jis);
+        last = i;
+    }
+    return len == 1 && s[last] == '\\';
+}
+
+void check_output_dir(const std::string& text, bool shift_jis) {
     ConsoleReporter reporter;
     // Up to the first zero byte, as a word of the command line is.
-    const std::optional<std::string> prepared = prepare_output_dir(reporter, std::string_view(text.c_str()));
-    const std::string upper = upper_ascii(text.c_str());
+    const std::optional<std::string> prepared =
+        prepare_output_dir(reporter, std::string_view(text.c_str()), shift_jis);
+    const std::string upper = upper_letters(text.c_str(), shift_jis);
     if (!prepared) {
-        const std::string drive = split_path(upper).drive;
+        const std::string drive = split_path(upper, shift_jis).drive;
         FUZZ_CHECK(drive.size() == 2 && !(drive[0] >= 'A' && drive[0] <= 'Z'));
         return;
     }
     const std::string& directory = *prepared;
-    const PathParts parts = split_path(directory);
+    const PathParts parts = split_path(directory, shift_jis);
     FUZZ_CHECK(directory == upper || directory == upper + "\\");
+    // Kept as it is when a name can join it so: empty, ending in a separator
+    // of its own, or a drive alone.
+    const bool joins = upper.empty() || ends_in_separator(upper, shift_jis) || (upper.size() == 2 && upper[1] == ':');
+    FUZZ_CHECK((directory == upper) == joins);
     FUZZ_CHECK(directory.empty() || directory.back() == '\\' || (directory.size() == 2 && directory[1] == ':'));
     // A drive part that passed is a letter.
     FUZZ_CHECK(parts.drive.empty() || (parts.drive[0] >= 'A' && parts.drive[0] <= 'Z'));
@@ -133,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     check_split(text);
     check_upper(text);
-    check_output_dir(text);
+    check_output_dir(text, true);
+    check_output_dir(text, false);
     check_output_name(text);
     check_host_path(text);
     return 0;
