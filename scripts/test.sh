@@ -72,14 +72,14 @@ count_tests() {
   ((f == 0))
 }
 
-start_stage packages "the build packages"
+start_stage packages "the Debian packages the build needs"
 if ! scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev groff-base libcli11-dev \
   nlohmann-json3-dev; then
   end_stage packages "FAILED: missing packages (above); nothing was tested"
   echo "tests: 0 passed, 0 failed, 0 skipped"
   exit 1
 fi
-end_stage packages "installed"
+end_stage packages "ready"
 
 for preset in default sanitize; do
   start_stage "$preset" "cmake --preset $preset, then ctest --preset $preset"
