@@ -84,6 +84,14 @@ public:
     // Closes and removes a file that will not be completed.
     void discard(PendingFile& file);
 
+    // Flushes a pending file's bytes to the disk. 0, or -1 with errno.
+    static int sync(const PendingFile& file);
+
+    // Whether a commit could give a file this name: nothing stands under
+    // it, or a file or a link (which the commit replaces). 0, or -1 with
+    // errno: EISDIR for a directory, the reason when it cannot be looked at.
+    int check_replaceable(std::string_view name) const;
+
 private:
     bool listing_current();
     void note_own_change();

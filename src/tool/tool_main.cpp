@@ -8,6 +8,7 @@
 #include "drivers/container_mode.h"
 #include "drivers/inventory.h"
 #include "pack/pack.h"
+#include "tool/pack_report.h"
 #include "platform/byte_source.h"
 #include "platform/console.h"
 #include "platform/signals.h"
@@ -149,9 +150,8 @@ int tool_main(int argc, char** argv) {
         pack_options.containers = containers;
         pack_options.dir = pack_words.back();
         pack_options.text = r.text;
-        const int status = run_pack(pack_options, std::cout, std::cerr);
         std::cout.flush();
-        return status;
+        return pack_command(pack_options);
     }
     if (*list) return inventory_command(r, false);
     if (*test) return inventory_command(r, true);
