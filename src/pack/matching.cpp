@@ -72,9 +72,17 @@ void match_archive(PackWork& work) {
             continue;
         }
         const std::string spelled = archive_output_name(names, parsed->kind, parsed->index, parsed->result);
-        if (!parsed->exact_case) {
-            work.refuse(nullptr, f.subject(), "its name differs only in case from " + spelled +
-                                                  ", the name varnex gives that record");
+        // The kind byte of a record in the base is its own, in whatever case.
+        const Slot* at = parsed->index < work.records ? &work.slots[static_cast<size_t>(parsed->index)] : nullptr;
+        const bool base_kind_in_another_case = at != nullptr && at->in_base && at->kind != parsed->kind &&
+                                               upper_ascii(std::string(1, static_cast<char>(at->kind))) ==
+                                                   upper_ascii(std::string(1, static_cast<char>(parsed->kind)));
+        if (!parsed->exact_case || base_kind_in_another_case) {
+            const bool in_base = at != nullptr && at->in_base &&
+                                 (at->kind == parsed->kind || base_kind_in_another_case);
+            work.refuse(nullptr, f.subject(),
+                        "its name differs only in case from " + (in_base ? at->base_name : spelled) +
+                            ", the name varnex gives that record");
             continue;
         }
         if (!fit_to_stand(work, f)) continue;
