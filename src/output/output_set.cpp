@@ -1,10 +1,16 @@
 #include "output/output_set.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/signals.h"
 
 namespace varnex {
+namespace {
+
+constexpr size_t kPiece = 2u << 20;
+
+}  // namespace
 
 OutputSet::OutputSet(std::string_view dos_dir, bool shift_jis)
     : dir_(dos_dir, nullptr, shift_jis, TemporaryFiles::unnamed_where_possible) {}
@@ -21,6 +27,12 @@ void OutputSet::start_writing(std::vector<OutputFile> files) {
     install_cleanup_handlers();
     report_file_size_limit_as_error();
     writer_ = std::thread([this] { written_ = write_all(); });
+}
+
+void OutputSet::cancel() {
+    cancelled_ = true;
+    if (writer_.joinable()) writer_.join();
+    discard();
 }
 
 bool OutputSet::finish_writing() {
@@ -47,14 +59,19 @@ bool OutputSet::write_all() {
         };
         if (dir_.create_temporary(file) != 0) return failed();
         for (size_t done = 0; done < f.bytes.size();) {
+            if (cancelled_) return false;
+            // In pieces, each sent on to the disk as soon as it is written,
+            // so that the flush at the end has little left to wait for.
             // After a short write the next one gives the reason (a full
             // disk, the file size limit).
-            const long n = OutputDirectory::write_to(file.fd, f.bytes.data() + done, f.bytes.size() - done);
+            const size_t piece = std::min(kPiece, f.bytes.size() - done);
+            const long n = OutputDirectory::write_to(file.fd, f.bytes.data() + done, piece);
             if (n < 0) return failed();
             if (n == 0) {
                 errno = ENOSPC;
                 return failed();
             }
+            OutputDirectory::start_writeback(file, done, static_cast<size_t>(n));
             done += static_cast<size_t>(n);
         }
         // These files are the user's edited work: on the disk before any

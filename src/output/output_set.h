@@ -5,6 +5,7 @@
 // the process held off until the last. A failure before the first rename
 // leaves every old file as it was and no temporary file behind.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,10 @@ public:
     // Removes what was written; the old files stay.
     void discard();
 
+    // Stops the writing (its files are not wanted after all) and removes
+    // what it wrote.
+    void cancel();
+
     const OutputFailure& failure() const { return failure_; }
 
 private:
@@ -63,6 +68,7 @@ private:
     std::vector<PendingFile> pending_;
     std::thread writer_;
     bool written_ = false;
+    std::atomic<bool> cancelled_{false};
     OutputFailure failure_;
 };
 

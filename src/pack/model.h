@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     virtual ~DirReader() = default;
     // The file's bytes, or none with why (a refusal's reason).
     virtual std::optional<Bytes> read(const DirFile& file, std::string& why) const = 0;
+    // Whether the file holds exactly bytes (false too when it cannot be read).
+    virtual bool holds(const DirFile& file, std::span<const uint8_t> bytes) const = 0;
 };
 
 struct PackInput {

@@ -56,6 +56,9 @@ public:
         }
         return std::nullopt;
     }
+    bool holds(const DirFile& file, std::span<const uint8_t> bytes) const override {
+        return file_holds(paths_.find(file.host)->second, bytes);
+    }
     std::map<std::string, std::string, std::less<>> paths_;
 };
 
@@ -83,7 +86,10 @@ private:
     bool read_base();
     bool read_directory();
     bool check_output_dir();
+    bool check_files_not_replaced();
     bool write(const std::vector<Bytes>& rebuilt);
+    bool start_writing(const std::vector<Bytes>* rebuilt);
+    void drop_writing();
 
     const PackOptions& options_;
     TextMode text_;
@@ -96,7 +102,14 @@ private:
     DiskReader reader_;
     std::string out_host_;
     bool out_exists_ = false;
+    bool made_out_ = false;
+    // Unless it is a dry run, the base's bytes are written while the steps
+    // run: an unedited result is then on the disk when it is proven. None
+    // takes its name before that.
+    std::optional<OutputSet> set_;
     FileIdentity dir_id_;
+    std::vector<std::pair<std::string, FileIdentity>> replaced_;        // outputs that stand already
+    std::vector<std::pair<std::string, FileIdentity>> dir_identities_;  // the directory's files
 };
 
 bool DiskPack::read_base() {
@@ -146,10 +159,8 @@ bool DiskPack::read_base() {
 }
 
 bool DiskPack::read_directory() {
-    const std::string host_dir = host_dir_of(options_.dir, dos_);
     std::vector<ListedFile> listed;
-    if (!list_directory(host_dir, listed) || !file_identity(host_dir, dir_id_))
-        return fail(at_path(options_.dir, reason_of(errno)));
+    if (!list_directory(host_dir_of(options_.dir, dos_), listed)) return fail(at_path(options_.dir, reason_of(errno)));
     for (ListedFile& l : listed) {
         DirFile f;
         f.host = l.name;
@@ -169,12 +180,15 @@ bool DiskPack::read_directory() {
         }
         if (is_base) continue;
         reader_.paths_[f.host] = l.path;
+        if (l.type == ListedType::regular || l.type == ListedType::link_inside)
+            dir_identities_.emplace_back(f.host, l.identity);
         input_.files.push_back(std::move(f));
     }
     return true;
 }
 
 bool DiskPack::check_output_dir() {
+    if (!file_identity(host_dir_of(options_.dir, dos_), dir_id_)) return fail(at_path(options_.dir, reason_of(errno)));
     out_host_ = host_dir_of(options_.out_dir, dos_);
     FileIdentity out_id;
     out_exists_ = file_identity(out_host_, out_id);
@@ -206,36 +220,64 @@ bool DiskPack::check_output_dir() {
         if (!c.written) continue;
         FileIdentity replaced;
         if (!file_identity(out_host_ + "/" + c.name, replaced)) continue;
+        replaced_.emplace_back(c.name, replaced);
         for (size_t k = 0; k < base_files_.size(); ++k)
             if (replaced == base_files_[k].identity)
                 return fail(at_path(options_.out_dir + "/" + c.name,
                                     "it is the base container " + input_.base[k].word +
                                         " itself (through a link): pack never writes over an original"));
-        for (const auto& [name, path] : reader_.paths_) {
-            FileIdentity file;
-            if (file_identity(path, file) && file == replaced)
-                return fail(at_path(options_.out_dir + "/" + c.name,
-                                    "it is the file " + name + " of the directory (through a link): pack never "
-                                                               "writes over its inputs"));
-        }
     }
     return true;
 }
 
-bool DiskPack::write(const std::vector<Bytes>& rebuilt) {
-    const bool made = !out_exists_;
-    if (made && !make_directory(out_host_)) return fail(at_path(options_.out_dir, reason_of(errno)));
+bool DiskPack::check_files_not_replaced() {
+    for (const auto& [output, replaced] : replaced_)
+        for (const auto& [name, identity] : dir_identities_)
+            if (identity == replaced)
+                return fail(at_path(options_.out_dir + "/" + output,
+                                    "it is the file " + name + " of the directory (through a link): pack never "
+                                                               "writes over its inputs"));
+    return true;
+}
+
+bool DiskPack::start_writing(const std::vector<Bytes>* rebuilt) {
+    if (!out_exists_) {
+        if (!make_directory(out_host_)) return fail(at_path(options_.out_dir, reason_of(errno)));
+        out_exists_ = true;
+        made_out_ = true;
+    }
     std::string dos_dir = options_.out_dir;
     if (!dos_dir.empty() && dos_dir.back() != '\\' && dos_dir.back() != '/' && dos_dir.back() != ':') dos_dir += '\\';
-    OutputSet set(dos_dir, dos_);
+    set_.emplace(dos_dir, dos_);
     std::vector<OutputFile> files;
     for (size_t k = 0; k < input_.base.size(); ++k) {
         const BaseContainer& c = input_.base[k];
         if (!c.written) continue;
-        files.push_back(OutputFile{c.name, rebuilt[k].empty() ? std::span<const uint8_t>(c.bytes)
-                                                              : std::span<const uint8_t>(rebuilt[k])});
+        const bool fresh = rebuilt != nullptr && !(*rebuilt)[k].empty();
+        files.push_back(OutputFile{c.name, fresh ? std::span<const uint8_t>((*rebuilt)[k]) : std::span<const uint8_t>(c.bytes)});
     }
-    set.start_writing(files);
+    set_->start_writing(files);
+    return true;
+}
+
+void DiskPack::drop_writing() {
+    if (set_) set_->cancel();
+    set_.reset();
+    if (made_out_ && remove_empty_directory(out_host_)) out_exists_ = false;
+    made_out_ = false;
+}
+
+bool DiskPack::write(const std::vector<Bytes>& rebuilt) {
+    bool unchanged = true;
+    for (const Bytes& b : rebuilt) unchanged = unchanged && b.empty();
+    // The base's own bytes went on ahead while the proof ran; a rebuilt
+    // result takes their place.
+    if (!unchanged || !set_) {
+        if (set_) set_->cancel();
+        set_.reset();
+        if (!start_writing(&rebuilt)) return false;
+    }
+    OutputSet& set = *set_;
     if (set.finish_writing() && set.commit()) return true;
     const OutputFailure& f = set.failure();
     std::string reason = reason_of(f.error);
@@ -246,8 +288,9 @@ bool DiskPack::write(const std::vector<Bytes>& rebuilt) {
     } else {
         reason += "; nothing written";
     }
-    if (made && f.renamed.empty()) remove_empty_directory(out_host_);
-    return fail(at_path(options_.out_dir + "/" + f.name, reason));
+    const Finding failed = at_path(options_.out_dir + "/" + f.name, reason);
+    if (f.renamed.empty()) drop_writing();
+    return fail(failed);
 }
 
 PackOutcome DiskPack::run() {
@@ -257,7 +300,14 @@ PackOutcome DiskPack::run() {
     }
     input_.text = text_;
     input_.reader = &reader_;
-    if (!read_base() || !read_directory() || !check_output_dir()) return outcome_;
+    // The base's bytes go on to the disk while the directory is read and
+    // the steps run; they take their names only once proven.
+    if (!read_base() || !check_output_dir()) return outcome_;
+    if (!options_.dry_run && !start_writing(nullptr)) return outcome_;
+    if (!read_directory() || !check_files_not_replaced()) {
+        drop_writing();
+        return outcome_;
+    }
     std::vector<Bytes> rebuilt;
     PackOutcome proven = pack_in_memory(input_, rebuilt);
     proven.dry_run = options_.dry_run;
@@ -265,6 +315,7 @@ PackOutcome DiskPack::run() {
     if (proven.summary) proven.summary->ignored += early_ignored_;
     outcome_ = std::move(proven);
     if (outcome_.summary && !options_.dry_run && !write(rebuilt)) outcome_.summary.reset();
+    if (!outcome_.summary) drop_writing();
     return outcome_;
 }
 

@@ -7,12 +7,14 @@
 namespace varnex {
 namespace {
 
-// The last file read, kept for the next record of the same name (a data
-// file may have many).
-struct LastRead {
+// The last comparison of a small output, kept for the next record of the
+// same name and bytes (a data file may have many).
+struct LastComparison {
     int file = -1;
-    std::optional<Bytes> bytes;
+    Bytes output;
+    bool equal = false;
 };
+constexpr size_t kRememberedOutput = 4096;
 
 }  // namespace
 
@@ -50,7 +52,7 @@ bool survey_base(PackWork& work) {
     }
     std::map<std::string, int, std::less<>> by_host;
     for (size_t j = 0; j < in.files.size(); ++j) by_host[in.files[j].host] = static_cast<int>(j);
-    LastRead last;
+    LastComparison last;
     const Subject walked{walked_word, SubjectForm::path};
     return walk_entries(base.entries(), nullptr, [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed) {
@@ -71,13 +73,13 @@ bool survey_base(PackWork& work) {
         if (it == by_host.end()) return true;
         const DirFile& f = in.files[static_cast<size_t>(it->second)];
         if (f.size != e.size || (f.type != ListedType::regular && f.type != ListedType::link_inside)) return true;
-        if (last.file != it->second) {
-            std::string why;
-            last.file = it->second;
-            last.bytes = in.reader->read(f, why);
+        const std::span<const uint8_t> output(e.block.data(), static_cast<size_t>(e.size));
+        if (last.file == it->second && std::ranges::equal(last.output, output)) {
+            s.equal = last.equal;
+            return true;
         }
-        s.equal = last.bytes && std::ranges::equal(*last.bytes, std::span<const uint8_t>(e.block.data(),
-                                                                                           static_cast<size_t>(e.size)));
+        s.equal = in.reader->holds(f, output);
+        if (output.size() <= kRememberedOutput) last = LastComparison{it->second, Bytes(output.begin(), output.end()), s.equal};
         return true;
     });
 }

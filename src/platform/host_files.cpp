@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/heap.h"
 
 namespace varnex {
 namespace {
@@ -108,6 +111,27 @@ bool directory_within(const std::string& host_dir, const FileIdentity& dir, bool
     return true;
 }
 
+bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes) {
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+    // In pieces that stay in the cache, compared as they come.
+    static thread_local uint8_t piece[1 << 16];
+    size_t done = 0;
+    while (same && done < bytes.size()) {
+        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        same = n > 0 && std::memcmp(piece, bytes.data() + done, static_cast<size_t>(n)) == 0;
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    // Nothing after the bytes.
+    uint8_t extra;
+    same = same && ::read(fd, &extra, 1) == 0;
+    ::close(fd);
+    return same;
+}
+
 bool make_directory(const std::string& host_path) { return ::mkdir(host_path.c_str(), 0777) == 0; }
 
 bool remove_empty_directory(const std::string& host_path) { return ::rmdir(host_path.c_str()) == 0; }
@@ -128,7 +152,10 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
     } else {
         // One byte more than it had, to see it grow past the limit.
         const size_t expected = static_cast<size_t>(st.st_size);
-        bytes.resize(std::min(expected + 1, limit + 1));
+        // On small pages the faults of a 16 MiB buffer cost more than its reading.
+        bytes.reserve(std::min(expected + 1, limit + 1));
+        advise_huge_pages(bytes.data(), bytes.capacity());
+        bytes.resize(bytes.capacity());
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);

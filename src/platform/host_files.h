@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ bool file_identity(const std::string& host_path, FileIdentity& identity);
 // The directory at host_dir is dir itself or lies somewhere below it;
 // false with errno when host_dir cannot be looked at.
 bool directory_within(const std::string& host_dir, const FileIdentity& dir, bool& within);
+
+// Whether the regular file at host_path holds exactly bytes; read in pieces,
+// never held whole.
+bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes);
 
 // Makes a directory; false with errno.
 bool make_directory(const std::string& host_path);

@@ -298,6 +298,13 @@ void OutputDirectory::discard(PendingFile& file) {
 
 int OutputDirectory::sync(const PendingFile& file) { return ::fsync(file.fd); }
 
+void OutputDirectory::start_writeback([[maybe_unused]] const PendingFile& file, [[maybe_unused]] size_t offset,
+                                      [[maybe_unused]] size_t size) {
+#if defined(__linux__)
+    ::sync_file_range(file.fd, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 int OutputDirectory::check_replaceable(std::string_view name) const {
     if (fd_ < 0) {
         errno = open_errno_;

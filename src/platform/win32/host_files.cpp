@@ -92,6 +92,11 @@ bool directory_within(const std::string& host_dir, const FileIdentity& dir, bool
     }
 }
 
+bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> whole;
+    return read_whole_file(host_path, bytes.size(), whole) == WholeFile::read && std::ranges::equal(whole, bytes);
+}
+
 bool make_directory(const std::string& host_path) {
     return ::CreateDirectoryW(win32::widen(host_path).c_str(), nullptr) || win32::fail_from_last_error() == 0;
 }

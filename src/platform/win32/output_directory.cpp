@@ -154,6 +154,8 @@ void OutputDirectory::discard(PendingFile& file) {
 
 int OutputDirectory::sync(const PendingFile& file) { return ::_commit(file.fd); }
 
+void OutputDirectory::start_writeback(const PendingFile&, size_t, size_t) {}
+
 int OutputDirectory::check_replaceable(std::string_view name) const {
     if (fd_ < 0) {
         errno = open_errno_;
