@@ -48,8 +48,8 @@ void ignore(PackWork& work, const DirFile& f, std::string why) {
 void match_archive(PackWork& work) {
     const PairNames& names = work.names;
     const std::string prefix = group_letter(names.conversion_group) + names.stem;
-    const std::string shape = prefix + ", a kind byte and a 3-digit record number" +
-                              " (.SGD or .KT2 after it where varnex gives one)";
+    const std::string shape = prefix + ", a kind byte and a 3-digit record number, then .SGD or .KT2 where varnex "
+                                       "gives one";
     for (size_t j = 0; j < work.input.files.size(); ++j) {
         const DirFile& f = work.input.files[j];
         const std::optional<ArchiveName> parsed =
@@ -68,7 +68,7 @@ void match_archive(PackWork& work) {
                     continue;
                 }
             }
-            ignore(work, f, "it cannot be an entry name of " + work.input.base[1].name + " (" + shape + ")");
+            ignore(work, f, "it cannot be an entry name of " + work.input.base[1].name + ": " + shape);
             continue;
         }
         const std::string spelled = archive_output_name(names, parsed->kind, parsed->index, parsed->result);

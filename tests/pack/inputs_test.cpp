@@ -126,7 +126,7 @@ TEST(PackInputs, FilesThatCannotBeEntriesAreIgnoredWithAWarning) {
     const PackRun r = f.pack();
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* name : {"notes.txt", "BSTAQ000.bak", "BSTAQ0001", "old"})
-        EXPECT_NE(r.err.find(std::string("varnex-tool: ") + name + ": ignored: it cannot be an entry name of STAGE.BGK (BSTA, a kind byte and a 3-digit record number"),
+        EXPECT_NE(r.err.find(std::string("varnex-tool: ") + name + ": ignored: it cannot be an entry name of STAGE.BGK: BSTA, a kind byte and a 3-digit record number"),
                   std::string::npos)
             << r.err;
     EXPECT_NE(r.out.find("2 unchanged, 0 changed, 0 added, 0 kept (not in the directory), 4 ignored"),
