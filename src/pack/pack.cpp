@@ -93,11 +93,13 @@ private:
 
     const PackOptions& options_;
     TextMode text_;
-    bool dos_;
+    bool dos_;  // the command line's paths are DOS texts
     PackOutcome outcome_;
+
+    // What the steps take, and what is found on the way to them.
     PackInput input_;
     std::vector<BaseFile> base_files_;
-    std::vector<Finding> early_warnings_;
+    std::vector<Finding> early_warnings_;  // the directory's copies of the base
     int early_ignored_ = 0;
     DiskReader reader_;
     std::string out_host_;

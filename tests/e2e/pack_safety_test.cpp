@@ -56,6 +56,17 @@ RunResult pack(const ScratchDir& dir, std::vector<std::string> args, const std::
     return run_tool(args, dir.path(), env);
 }
 
+// pack run by /bin/sh in dir, with "$0" naming varnex-tool: for a limit
+// set by the shell.
+PtyLaunch tool_in_shell(const std::string& script, const ScratchDir& dir) {
+    PtyLaunch launch;
+    launch.binary = "/bin/sh";
+    launch.args = {"-c", script, tool_binary()};
+    launch.cwd = dir.path();
+    launch.stdin_bytes = "";
+    return launch;
+}
+
 std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> names;
     if (!fs::exists(dir)) return names;
@@ -183,12 +194,7 @@ TEST(PackSafety, HugeFileIsRefusedBeforeItIsRead) {
         std::filesystem::resize_file(dir / "main/README.TXT", 15);
         { std::ofstream(dir / name, std::ios::app).close(); }
         fs::resize_file(dir / name, huge);
-        PtyLaunch launch;
-        launch.binary = "/bin/sh";
-        launch.args = {"-c", "ulimit -v 1000000; exec \"$0\" pack base/MAIN.DAT main -o out", tool_binary()};
-        launch.cwd = dir.path();
-        launch.stdin_bytes = "";
-        PtyRun run(launch);
+        PtyRun run(tool_in_shell("ulimit -v 1000000; exec \"$0\" pack base/MAIN.DAT main -o out", dir));
         EXPECT_EQ(run.wait_exit(), 1);
         const std::string shown = name.substr(5);
         EXPECT_NE(run.err().find(shown + ": it is 5368709120 bytes, more than the 64 MiB that varnex holds of any entry"),
@@ -328,12 +334,7 @@ TEST(PackSafety, MistakesAreToldInWordsThatHelp) {
 TEST(PackSafety, FileSizeLimitIsAFailedWrite) {
     ScratchDir dir;
     write_bases(dir);
-    PtyLaunch launch;
-    launch.binary = "/bin/sh";
-    launch.args = {"-c", "ulimit -f 4; exec \"$0\" pack base/CG.AGK base/STAGE.BGK files -o out", tool_binary()};
-    launch.cwd = dir.path();
-    launch.stdin_bytes = "";
-    PtyRun run(launch);
+    PtyRun run(tool_in_shell("ulimit -f 4; exec \"$0\" pack base/CG.AGK base/STAGE.BGK files -o out", dir));
     EXPECT_EQ(run.wait_exit(), 1);
     EXPECT_EQ(run.err(), "varnex-tool: out/STAGE.BGK: File too large; nothing written\n");
     EXPECT_TRUE(names_in(dir / "out").empty());
