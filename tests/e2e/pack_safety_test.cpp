@@ -184,7 +184,13 @@ TEST(PackSafety, SignalAtAnyStepLeavesBothOldOrBothNew) {
 
 // Fault: a 5 GiB sparse file took about 10 GB of memory before it was
 // refused. Its size is checked before a byte of it is read, under a
-// record's name and as a new record, within a 1 GiB address space.
+// record's name and as a new record, within a 1 GiB address space (which
+// the address sanitizer's shadow alone would pass).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kAddressLimit = "";
+#else
+constexpr const char* kAddressLimit = "ulimit -v 1000000; ";
+#endif
 TEST(PackSafety, HugeFileIsRefusedBeforeItIsRead) {
     ScratchDir dir;
     write_bases(dir);
@@ -194,7 +200,7 @@ TEST(PackSafety, HugeFileIsRefusedBeforeItIsRead) {
         std::filesystem::resize_file(dir / "main/README.TXT", 15);
         { std::ofstream(dir / name, std::ios::app).close(); }
         fs::resize_file(dir / name, huge);
-        PtyRun run(tool_in_shell("ulimit -v 1000000; exec \"$0\" pack base/MAIN.DAT main -o out", dir));
+        PtyRun run(tool_in_shell(std::string(kAddressLimit) + "exec \"$0\" pack base/MAIN.DAT main -o out", dir));
         EXPECT_EQ(run.wait_exit(), 1);
         const std::string shown = name.substr(5);
         EXPECT_NE(run.err().find(shown + ": it is 5368709120 bytes, more than the 64 MiB that varnex holds of any entry"),

@@ -41,8 +41,10 @@ TEST(OutputSet, NameThatCannotBeTakenLeavesEveryOldFile) {
     ScratchDir dir;
     write_file(dir / "A.BIN", bytes_of("old a"));
     fs::create_directory(dir / "B.BIN");
+    const Bytes new_a = bytes_of("new a");
+    const Bytes new_b = bytes_of("new b");
     OutputSet set(dir.path() + "/", false);
-    set.start_writing({OutputFile{"A.BIN", bytes_of("new a")}, OutputFile{"B.BIN", bytes_of("new b")}});
+    set.start_writing({OutputFile{"A.BIN", new_a}, OutputFile{"B.BIN", new_b}});
     ASSERT_FALSE(set.finish_writing());
     EXPECT_EQ(set.failure().name, "B.BIN");
     EXPECT_EQ(set.failure().error, EISDIR);
@@ -54,14 +56,17 @@ TEST(OutputSet, NameThatCannotBeTakenLeavesEveryOldFile) {
 TEST(OutputSet, CancelledOrDroppedLeavesNothing) {
     ScratchDir dir;
     write_file(dir / "A.BIN", bytes_of("old a"));
+    const Bytes large = plain_data(8 << 20);
+    const Bytes small = bytes_of("c");
     {
         OutputSet set(dir.path() + "/", false);
-        set.start_writing({OutputFile{"A.BIN", plain_data(8 << 20)}, OutputFile{"C.BIN", bytes_of("c")}});
+        set.start_writing({OutputFile{"A.BIN", large}, OutputFile{"C.BIN", small}});
         set.cancel();
     }
+    const Bytes new_a = bytes_of("new a");
     {
         OutputSet set(dir.path() + "/", false);
-        set.start_writing({OutputFile{"A.BIN", bytes_of("new a")}});
+        set.start_writing({OutputFile{"A.BIN", new_a}});
         ASSERT_TRUE(set.finish_writing());
     }  // never committed
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.BIN"}));
