@@ -135,7 +135,7 @@ bool DiskPack::read_base() {
         BaseFile f;
         f.host = spelled_as_given(c.word, dos_);
         if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, dos_);
-        c.name = std::string(file_name_part(f.host, false));
+        c.name = std::string(file_name_part(f.host, dos_));
         const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : heap_budget();
         switch (read_whole_file(f.host, static_cast<size_t>(limit), c.bytes)) {
             case WholeFile::read: break;
@@ -195,7 +195,7 @@ bool DiskPack::check_output_dir() {
     FileIdentity out_id;
     out_exists_ = file_identity(out_host_, out_id);
     // A missing directory is made, in a parent that exists.
-    const std::string parent = out_exists_ ? out_host_ : std::string(directory_part(out_host_, false));
+    const std::string parent = out_exists_ ? out_host_ : std::string(directory_part(out_host_, dos_));
     FileIdentity parent_id;
     if (!out_exists_ && errno != ENOENT) return fail(at_path(options_.out_dir, reason_of(errno)));
     if (!file_identity(parent.empty() ? "." : parent, parent_id))
@@ -211,7 +211,7 @@ bool DiskPack::check_output_dir() {
     if (!out_exists_) return true;
     for (size_t k = 0; k < input_.base.size(); ++k) {
         FileIdentity base_dir;
-        const std::string dir = std::string(directory_part(base_files_[k].host, false));
+        const std::string dir = std::string(directory_part(base_files_[k].host, dos_));
         if (file_identity(dir.empty() ? "." : dir, base_dir) && base_dir == out_id)
             return fail(finding({}, "the output directory is the directory of " + input_.base[k].word +
                                         ": pack never writes over an original"));

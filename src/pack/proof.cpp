@@ -94,7 +94,7 @@ void prove(PackWork& work) {
             continue;
         }
         if (is_unsafe_output_name(e.name)) {
-            work.refuse(s, subject, "varnex would not write it: its output name is unsafe",
+            work.refuse(s, subject, "varnex would refuse to write it under its name",
                         Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr});
             continue;
         }

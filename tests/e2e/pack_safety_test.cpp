@@ -96,7 +96,7 @@ TEST(PackSafety, NamesVarnexRefusesAreRefused) {
         args.insert(args.end(), {c.dir, "-o", "out"});
         const RunResult r = pack(dir, args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("varnex-tool: " + c.file + ": varnex would not write it: its output name is unsafe"),
+        EXPECT_NE(r.err.find("varnex-tool: " + c.file + ": varnex would refuse to write it under its name"),
                   std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(dir / "out"));
