@@ -1,21 +1,63 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints one table of ratios measured side by side in
-# this run. Absolute times are context only; the machines are noisy.
-#   bench/run.sh [runs-per-command] [expanded-MiB]
+# Runs every benchmark and prints one table of ratios measured side by side:
+# each round measures every command once (the best of RUNS runs), and each
+# ratio is the median of its rounds' ratios, shown with their spread.
+# Absolute times are context only; the machines are noisy.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+
+usage() {
+  cat <<'EOF'
+usage: bench/run.sh [RUNS [EXPANDED-MIB [ROUNDS]]]
+
+Builds the programs and the benchmarks in build/bench (Release), writes the
+sample containers once into build/bench/samples-MIB, and measures varnex
+and varnex-tool against the tools a user would otherwise reach for (cp -R,
+tar -x, lz4 -d, gzip), side by side in one run.
+
+  RUNS          runs of each command in a round; the best counts (default 5)
+  EXPANDED-MIB  expanded size of the type F and plane samples (default 24)
+  ROUNDS        rounds over all the commands; times and ratios are their
+                medians, and the spread is the lowest and highest ratio
+                (default 3)
+
+Progress goes to standard error, the table to standard output. The last
+line is the verdict; the exit status is 0 when every goal is met, 1 when
+one is missed, 2 for a usage error. On a shared machine, pin the run to
+processors of its own: taskset -c 12-14 bench/run.sh
+EOF
+}
+
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+esac
+if [ $# -gt 3 ]; then usage >&2; exit 2; fi
+for arg in "$@"; do
+  if ! [[ $arg =~ ^[1-9][0-9]{0,3}$ ]]; then
+    echo "bench/run.sh: not a count: $arg" >&2
+    usage >&2
+    exit 2
+  fi
+done
 runs=${1:-5}
 mib=${2:-24}
+rounds=${3:-3}
 
+started=$SECONDS
+say() { printf 'bench: %s\n' "$*" >&2; }
+
+cd "$(dirname "$0")/.."
+say "installing what is missing (Debian packages)"
 scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar libcli11-dev nlohmann-json3-dev
 
 build=build/bench
+say "building $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target varnex varnex-tool varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure \
   varnex_bench_encode varnex_bench_pack >/dev/null
 
 samples=$build/samples-$mib
-if [ ! -f "$samples/done" ]; then
+if [ ! -f "$samples/done.2" ]; then
+  say "writing the samples into $samples"
   rm -rf "$samples"
   "$build/bench/varnex_bench_samples" "$samples" "$mib"
   lz4 -q -f "$samples/typef/raw.bin" "$samples/typef/raw.lz4"
@@ -23,7 +65,8 @@ if [ ! -f "$samples/done" ]; then
   lz4 -q -f "$samples/plane/raw.bin" "$samples/plane/raw.lz4"
   gzip -c "$samples/plane/raw.bin" > "$samples/plane/raw.gz"
   tar -cf "$samples/stored/arc.tar" -C "$samples/stored/arc" .
-  touch "$samples/done"
+  tar -cf "$samples/tiny/small.tar" -C "$samples/tiny/small" .
+  touch "$samples/done.2"
 fi
 
 varnex=$PWD/$build/varnex
@@ -31,114 +74,160 @@ tool=$PWD/$build/varnex-tool
 measure=$PWD/$build/bench/varnex_bench_measure
 copy=$PWD/$build/bench/varnex_bench_copy
 pack=$PWD/$build/bench/varnex_bench_pack
+decode=$PWD/$build/bench/varnex_bench_decode
+encode=$PWD/$build/bench/varnex_bench_encode
 out=$PWD/$build/out
 cd "$samples"
 
-# m NAME COMMAND...: best time and peak RSS of COMMAND with a fresh $out.
-declare -A T R
-m() {
-  local name=$1; shift
-  read -r T[$name] R[$name] < <("$measure" "$runs" "$out" -- "$@")
-}
-
-m arc_varnex   "$varnex" stored/CG.AGK stored/BIG.BGK "$out"
-m arc_pack     "$pack" stored/CG.AGK stored/BIG.BGK stored/arc "$out"
-m arc_cp       cp -R stored/arc/. "$out"
-m arc_tar      tar -xf stored/arc.tar -C "$out"
-m arc_copy     "$copy" archive stored/BIG.BGK "$out"
-m dat_varnex   "$varnex" stored/MAIN.DAT "$out"
-m dat_cp       cp -R stored/dat/. "$out"
-m dat_copy     "$copy" data stored/MAIN.DAT stored/MAIN.IDX "$out"
-m tf_varnex    "$varnex" typef/CG.AGK typef/TF.BGK "$out"
-m tf_lz4       lz4 -q -d -f typef/raw.lz4 "$out/raw.bin"
-m tf_gzip      sh -c "gzip -dc typef/raw.gz > '$out/raw.bin'"
-m pl_varnex    "$varnex" plane/CG.AGK plane/PL.BGK "$out"
-m pl_lz4       lz4 -q -d -f plane/raw.lz4 "$out/raw.bin"
-m pl_gzip      sh -c "gzip -dc plane/raw.gz > '$out/raw.bin'"
-m arc_list     "$tool" list stored/CG.AGK stored/BIG.BGK
-m arc_test     "$tool" test stored/CG.AGK stored/BIG.BGK
-m dat_list     "$tool" list stored/MAIN.DAT
-m tf_test      "$tool" test typef/CG.AGK typef/TF.BGK
-m tiny_arc     "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
-m tiny_dat     "$varnex" tiny/TINY.DAT "$out"
-m lim_full     "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
-m lim_many     "$varnex" limits/MANY.DAT "$out"
-m tiny_arc_copy "$copy" archive tiny/TINY.BGK "$out"
 # 10,000 files into an empty directory, and into one that holds them all in
 # lower case (each old file found and replaced). On a tmpfs where there is
 # one: the row is about the program's cost per name, and on a disk file
 # system deleting 10,000 files costs more than the whole conversion.
 case_out=$out-cases
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then case_out=$(mktemp -d /dev/shm/varnex-bench-XXXXXX); fi
-read -r T[case_empty] R[case_empty] < <("$measure" "$runs" "$case_out" -- "$varnex" cases/CASES.DAT "$case_out")
-read -r T[case_lower] R[case_lower] < <("$measure" "$runs" "$case_out=$PWD/cases/lower" -- "$varnex" cases/CASES.DAT "$case_out")
-rm -rf "$case_out"
-m tiny_dat_copy "$copy" data tiny/TINY.DAT tiny/TINY.IDX "$out"
+trap 'rm -rf "$case_out"' EXIT
 
-loops=$("$OLDPWD/$build/bench/varnex_bench_decode" --benchmark_format=csv 2>/dev/null | awk -F, '
+# The commands, measured in this order in every round: cmd NAME FRESH-DIR[=SEED] COMMAND...
+# (FRESH-DIR emptied before each run, "-" for none).
+commands=()
+cmd() { commands+=("$(printf '%q ' "$@")"); }
+cmd arc_varnex    "$out" "$varnex" stored/CG.AGK stored/BIG.BGK "$out"
+cmd arc_cp        "$out" cp -R stored/arc/. "$out"
+cmd arc_tar       "$out" tar -xf stored/arc.tar -C "$out"
+cmd arc_pack      "$out" "$pack" stored/CG.AGK stored/BIG.BGK stored/arc "$out"
+cmd arc_copy      "$out" "$copy" archive stored/BIG.BGK "$out"
+cmd dat_varnex    "$out" "$varnex" stored/MAIN.DAT "$out"
+cmd dat_cp        "$out" cp -R stored/dat/. "$out"
+cmd dat_copy      "$out" "$copy" data stored/MAIN.DAT stored/MAIN.IDX "$out"
+cmd small_varnex  "$out" "$varnex" tiny/SMALL.DAT "$out"
+cmd small_cp      "$out" cp -R tiny/small/. "$out"
+cmd small_tar     "$out" tar -xf tiny/small.tar -C "$out"
+cmd tf_varnex     "$out" "$varnex" typef/CG.AGK typef/TF.BGK "$out"
+cmd tf_lz4        "$out" lz4 -q -d -f typef/raw.lz4 "$out/raw.bin"
+cmd tf_gzip       "$out" sh -c 'gzip -dc "$0" > "$1"' typef/raw.gz "$out/raw.bin"
+cmd pl_varnex     "$out" "$varnex" plane/CG.AGK plane/PL.BGK "$out"
+cmd pl_lz4        "$out" lz4 -q -d -f plane/raw.lz4 "$out/raw.bin"
+cmd pl_gzip       "$out" sh -c 'gzip -dc "$0" > "$1"' plane/raw.gz "$out/raw.bin"
+cmd arc_list      - "$tool" list stored/CG.AGK stored/BIG.BGK
+cmd arc_test      - "$tool" test stored/CG.AGK stored/BIG.BGK
+cmd dat_list      - "$tool" list stored/MAIN.DAT
+cmd tf_test       - "$tool" test typef/CG.AGK typef/TF.BGK
+cmd tiny_arc      "$out" "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
+cmd tiny_arc_copy "$out" "$copy" archive tiny/TINY.BGK "$out"
+cmd tiny_dat      "$out" "$varnex" tiny/TINY.DAT "$out"
+cmd tiny_dat_copy "$out" "$copy" data tiny/TINY.DAT tiny/TINY.IDX "$out"
+cmd case_empty    "$case_out" "$varnex" cases/CASES.DAT "$case_out"
+cmd case_lower    "$case_out=$PWD/cases/lower" "$varnex" cases/CASES.DAT "$case_out"
+cmd lim_full      "$out" "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
+cmd lim_many      "$out" "$varnex" limits/MANY.DAT "$out"
+
+# T[NAME,ROUND]: the best time of the round; R[NAME]: the highest peak RSS.
+declare -A T R
+for ((round = 1; round <= rounds; round++)); do
+  printf 'bench: round %d of %d:' "$round" "$rounds" >&2
+  for c in "${commands[@]}"; do
+    eval "words=($c)"
+    name=${words[0]}
+    printf ' %s' "$name" >&2
+    read -r t rss < <("$measure" "$runs" "${words[1]}" -- "${words[@]:2}")
+    T[$name,$round]=$t
+    if [ -z "${R[$name]:-}" ] || [ "$rss" -gt "${R[$name]}" ]; then R[$name]=$rss; fi
+  done
+  printf '\n' >&2
+done
+
+say "decode loops (google benchmark)"
+loops=$("$decode" --benchmark_format=csv 2>/dev/null | awk -F, '
   /^"?type_f_expander/ {f=$6} /^"?type_f_byte_at_a_time/ {r=$6} /^"?plane_stream/ {p=$6}
   END {printf "%.0f %.0f %.0f", f/1e6, r/1e6, p/1e6}')
 read -r loop_f loop_ref loop_plane <<< "$loops"
 
 # The type F encoder and gzip -9 on the same 16 MiB of each workload's bytes,
 # alternated in one run: "encode NAME ENCODER-S GZIP-S ENCODER-B GZIP-B GREEDY-B".
+say "type F encoder against gzip -9"
 mkdir -p "$out"
-encode_lines=$("$OLDPWD/$build/bench/varnex_bench_encode" "$runs" 16 "$out")
+encode_lines=$("$encode" "$runs" 16 "$out")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+# times NAME: the round times of NAME; med NAME: their median.
+times() { local r; for ((r = 1; r <= rounds; r++)); do printf '%s ' "${T[$1,$r]}"; done; }
+med() { times "$1" | median; }
+# ratios A B: each round's B / A (how many times as fast A is as B).
+ratios() {
+  local r; for ((r = 1; r <= rounds; r++)); do awk -v a="${T[$1,$r]}" -v b="${T[$2,$r]}" 'BEGIN {printf "%.4f ", b / a}'; done
+}
+spread() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.2f-%.2f", lo, hi}'; }
+fmt() { awk -v v="$1" -v d="${2:-2}" 'BEGIN {printf "%.*f", d, v}'; }
 mbps() { awk -v bytes="$1" -v t="$2" 'BEGIN {printf "%.0f", bytes / t / 1e6}'; }
 us_per() { awk -v t="$1" -v e="$2" -v n="$3" 'BEGIN {printf "%.1f", (t - e) / n * 1e6}'; }
 kib() { echo "$(( $1 / 1024 ))"; }
+
+# The table is gathered first and printed at the end, its columns as wide
+# as their longest cell.
+rows=()
+goals=0
+missed=()
+# row MEASURE VARNEX OTHER RATIO SPREAD GOAL [OP LIMIT]: the ratio judged against the goal.
+row() {
+  local verdict=""
+  if [ $# -ge 8 ]; then
+    goals=$((goals + 1))
+    verdict=$(awk -v r="$4" -v op="$7" -v l="$8" 'BEGIN {
+      ok = (op == ">=") ? r >= l : (op == "<=") ? r <= l : (op == "<") ? r < l : 0
+      print ok ? "met" : "MISSED" }')
+    if [ "$verdict" = MISSED ]; then missed+=("$1"); fi
+  fi
+  rows+=("$1|$2|$3|$4|$5|$6|$verdict")
+}
+# versus MEASURE A B [GOAL OP LIMIT]: A's time against B's, as B / A.
+versus() {
+  local name=$1 a=$2 b=$3; shift 3
+  local rs; rs=$(ratios "$a" "$b")
+  row "$name" "$(fmt "$(med "$a")" 4)" "$(fmt "$(med "$b")" 4)" "$(fmt "$(echo "$rs" | median)")" "$(echo "$rs" | spread)" "$@"
+}
+section() { rows+=("$1|||||||"); }
 
 arc_bytes=$(stat -c %s stored/BIG.BGK)
 tf_bytes=$(stat -c %s typef/raw.bin)
 pl_bytes=$(stat -c %s plane/raw.bin)
 
-printf '\n%-44s %10s %10s %8s  %-16s %s\n' "measure" "varnex" "other" "ratio" "goal" ""
-# row NAME VARNEX OTHER RATIO GOAL [OP LIMIT]: the ratio judged against the goal.
-row() {
-  local verdict=""
-  if [ $# -ge 7 ]; then
-    verdict=$(awk -v r="$4" -v op="$6" -v l="$7" 'BEGIN {
-      ok = (op == ">=") ? r >= l : (op == "<=") ? r <= l : (op == "<") ? r < l : 0
-      print ok ? "met" : "MISSED" }')
-  fi
-  printf '%-44s %10s %10s %8s  %-16s %s\n' "$1" "$2" "$3" "$4" "$5" "$verdict"
-}
-row "stored archive 16 MiB/256: vs cp -R (s)" "${T[arc_varnex]}" "${T[arc_cp]}" "$(ratio "${T[arc_cp]}" "${T[arc_varnex]}")" ">= 0.85x cp -R" ">=" 0.85
-row "stored archive 16 MiB/256: vs tar -x (s)" "${T[arc_varnex]}" "${T[arc_tar]}" "$(ratio "${T[arc_tar]}" "${T[arc_varnex]}")" ">= 1x tar -x" ">=" 1
-row "repack unedited 16 MiB archive: vs varnex (s)" "${T[arc_pack]}" "${T[arc_varnex]}" "$(ratio "${T[arc_varnex]}" "${T[arc_pack]}")" ">= 1x varnex" ">=" 1
-row "stored archive: vs 32 KiB reader/writer (s)" "${T[arc_varnex]}" "${T[arc_copy]}" "$(ratio "${T[arc_copy]}" "${T[arc_varnex]}")" ""
-row "stored data file 2000 entries: vs cp (s)" "${T[dat_varnex]}" "${T[dat_cp]}" "$(ratio "${T[dat_cp]}" "${T[dat_varnex]}")" ">= 0.75x cp" ">=" 0.75
-row "stored data file: vs 32 KiB reader/writer (s)" "${T[dat_varnex]}" "${T[dat_copy]}" "$(ratio "${T[dat_copy]}" "${T[dat_varnex]}")" ""
-row "varnex-tool list, stored archive: vs varnex (s)" "${T[arc_list]}" "${T[arc_varnex]}" "$(ratio "${T[arc_varnex]}" "${T[arc_list]}")" "(writes nothing)"
-row "varnex-tool test, stored archive: vs varnex (s)" "${T[arc_test]}" "${T[arc_varnex]}" "$(ratio "${T[arc_varnex]}" "${T[arc_test]}")" ""
-row "varnex-tool list, data file 2000: vs varnex (s)" "${T[dat_list]}" "${T[dat_varnex]}" "$(ratio "${T[dat_varnex]}" "${T[dat_list]}")" ""
-row "varnex-tool test, type F: vs varnex (s)" "${T[tf_test]}" "${T[tf_varnex]}" "$(ratio "${T[tf_varnex]}" "${T[tf_test]}")" ""
-row "10,000 files over lower-case names: vs empty (s)" "${T[case_lower]}" "${T[case_empty]}" "$(ratio "${T[case_lower]}" "${T[case_empty]}")" "<= 1.5x empty" "<=" 1.5
-row "type F end to end: vs lz4 -d (s)" "${T[tf_varnex]}" "${T[tf_lz4]}" "$(ratio "${T[tf_lz4]}" "${T[tf_varnex]}")" ">= 0.8x lz4 -d" ">=" 0.8
-row "type F end to end: vs gzip -d (s)" "${T[tf_varnex]}" "${T[tf_gzip]}" "$(ratio "${T[tf_gzip]}" "${T[tf_varnex]}")" ""
-row "type F decode loop: vs byte-at-a-time (MB/s)" "$loop_f" "$loop_ref" "$(ratio "$loop_f" "$loop_ref")" ">= 2x" ">=" 2
-row "plane end to end: vs lz4 -d (s)" "${T[pl_varnex]}" "${T[pl_lz4]}" "$(ratio "${T[pl_lz4]}" "${T[pl_varnex]}")" ""
-row "plane end to end: vs gzip -d (s)" "${T[pl_varnex]}" "${T[pl_gzip]}" "$(ratio "${T[pl_gzip]}" "${T[pl_varnex]}")" ""
-row "plane decode loop: vs type F loop (MB/s)" "$loop_plane" "$loop_f" "$(ratio "$loop_plane" "$loop_f")" ">= 1.5x" ">=" 1.5
+section "seconds (median of the rounds)"
+versus "stored archive 16 MiB/256: vs cp -R" arc_varnex arc_cp ">= 1.2x cp -R" ">=" 1.2
+versus "stored archive 16 MiB/256: vs tar -x" arc_varnex arc_tar ">= 2x tar -x" ">=" 2
+versus "stored data file 2,000 of 16-200 bytes: vs tar -x" small_varnex small_tar ">= 1.2x tar -x" ">=" 1.2
+versus "stored data file 2,000 of 16-200 bytes: vs cp -R" small_varnex small_cp ">= 1.2x cp -R" ">=" 1.2
+versus "type F end to end: vs lz4 -d" tf_varnex tf_lz4 ">= 1.3x lz4 -d" ">=" 1.3
+versus "plane end to end: vs lz4 -d" pl_varnex pl_lz4 ">= 1.3x lz4 -d" ">=" 1.3
+versus "repack unedited 16 MiB archive: vs varnex" arc_pack arc_varnex ">= 1x varnex" ">=" 1
+versus "stored data file 2,000 of 64 B-32 KiB: vs cp -R" dat_varnex dat_cp ">= 0.75x cp -R" ">=" 0.75
+versus "10,000 files over lower-case names: vs empty" case_empty case_lower "<= 1.5x empty" "<=" 1.5
+# lower / empty is a cost, not a speed: the smaller the better.
+versus "stored archive: vs 32 KiB reader/writer" arc_varnex arc_copy ""
+versus "stored data file: vs 32 KiB reader/writer" dat_varnex dat_copy ""
+versus "type F end to end: vs gzip -d" tf_varnex tf_gzip ""
+versus "plane end to end: vs gzip -d" pl_varnex pl_gzip ""
+versus "varnex-tool list, stored archive: vs varnex" arc_list arc_varnex "(writes nothing)"
+versus "varnex-tool test, stored archive: vs varnex" arc_test arc_varnex ""
+versus "varnex-tool list, data file 2,000: vs varnex" dat_list dat_varnex ""
+versus "varnex-tool test, type F: vs varnex" tf_test tf_varnex ""
 # Per entry: the time beyond what the minimal reader/writer takes to move the
 # same entries into files of their own.
-per_arc=$(us_per "${T[tiny_arc]}" "${T[tiny_arc_copy]}" 256)
-per_dat=$(us_per "${T[tiny_dat]}" "${T[tiny_dat_copy]}" 2000)
-row "per entry beyond moving it, archive 256 (us)" "$per_arc" "" "$per_arc" "< 50" "<" 50
-row "per entry beyond moving it, data 2000 (us)" "$per_dat" "" "$per_dat" "< 50" "<" 50
+per_arc=$(us_per "$(med tiny_arc)" "$(med tiny_arc_copy)" 256)
+per_dat=$(us_per "$(med tiny_dat)" "$(med tiny_dat_copy)" 2000)
+section "microseconds per entry beyond moving it"
+row "tiny archive, 256 entries" "$per_arc" "" "$per_arc" "" "< 50" "<" 50
+row "tiny data file, 2,000 entries" "$per_dat" "" "$per_dat" "" "< 50" "<" 50
+section "decode loops alone (MB/s)"
+row "type F decode loop: vs byte-at-a-time" "$loop_f" "$loop_ref" "$(fmt "$(awk -v a="$loop_f" -v b="$loop_ref" 'BEGIN {print a / b}')")" "" ">= 2x" ">=" 2
+row "plane decode loop: vs type F loop" "$loop_plane" "$loop_f" "$(fmt "$(awk -v a="$loop_plane" -v b="$loop_f" 'BEGIN {print a / b}')")" "" ">= 1.5x" ">=" 1.5
+section "type F encoder, 16 MiB (seconds)"
 while read -r _ name enc gz _ _ _; do
-  row "type F encoder 16 MiB $name: vs gzip -9 (s)" "$enc" "$gz" "$(ratio "$gz" "$enc")" ">= 1x gzip -9" ">=" 1
+  row "$name: vs gzip -9" "$enc" "$gz" "$(fmt "$(awk -v a="$enc" -v b="$gz" 'BEGIN {print b / a}')")" "" ">= 1x gzip -9" ">=" 1
 done <<< "$encode_lines"
-printf '\n%-44s %10s %10s %10s\n' "type F encoded size, 16 MiB (bytes)" "encoder" "gzip -9" "greedy"
-while read -r _ name _ _ enc_b gz_b greedy_b; do
-  printf '%-44s %10s %10s %10s\n' "$name" "$enc_b" "$gz_b" "$greedy_b"
-done <<< "$encode_lines"
-printf '\n%-44s %10s %10s %8s  %s\n' "peak RSS (KiB) against largest output block" "RSS" "block" "excess" "goal: excess <= 4096"
-rss() { row "$1" "$2" "$3" "$(( $2 - $3 ))" "<= 4096" "<=" 4096; }
+section "peak RSS (KiB) against the largest output block"
+rss() { row "$1" "$2" "$3" "$(( $2 - $3 ))" "" "excess <= 4096" "<=" 4096; }
 # The limit runs are shown for what they take; they have no goal.
-rss_limit() { row "$1" "$2" "$3" "$(( $2 - $3 ))" ""; }
+rss_limit() { row "$1" "$2" "$3" "$(( $2 - $3 ))" "" ""; }
 rss "stored archive" "${R[arc_varnex]}" "$(kib $((arc_bytes / 256)))"
 rss "stored data file" "${R[dat_varnex]}" "32"
 rss "type F" "${R[tf_varnex]}" "$(kib "$tf_bytes")"
@@ -146,7 +235,40 @@ rss "plane" "${R[pl_varnex]}" "$(kib "$pl_bytes")"
 rss "tiny data file" "${R[tiny_dat]}" "8"
 rss_limit "limit: type F filling the whole block" "${R[lim_full]}" "$(kib $((64 * 1024 * 1024 - 30000 - 2048 - 8194)))"
 rss_limit "limit: 65,536 index records" "${R[lim_many]}" "8"
-printf '\nend to end MB/s: stored archive %s, type F %s, plane %s (cp %s, lz4 -d %s)\n' \
-  "$(mbps "$arc_bytes" "${T[arc_varnex]}")" "$(mbps "$tf_bytes" "${T[tf_varnex]}")" "$(mbps "$pl_bytes" "${T[pl_varnex]}")" \
-  "$(mbps "$arc_bytes" "${T[arc_cp]}")" "$(mbps "$tf_bytes" "${T[tf_lz4]}")"
-printf 'limits: type F filling the whole block %ss, 65,536 index records %ss\n' "${T[lim_full]}" "${T[lim_many]}"
+
+# Columns: measure, varnex, other, ratio, spread, goal, verdict.
+widths=(7 6 5 5 6 4 0)
+for r in "${rows[@]}"; do
+  IFS='|' read -r -a cells <<< "$r"
+  [ -z "${cells[1]:-}${cells[2]:-}${cells[3]:-}" ] && continue
+  for i in 0 1 2 3 4 5; do
+    [ "${#cells[$i]}" -gt "${widths[$i]}" ] && widths[$i]=${#cells[$i]}
+  done
+done
+line() { printf "%-${widths[0]}s  %${widths[1]}s  %${widths[2]}s  %${widths[3]}s  %-${widths[4]}s  %-${widths[5]}s  %s\n" "$@"; }
+printf '\n'
+line "measure" "varnex" "other" "ratio" "spread" "goal" ""
+for r in "${rows[@]}"; do
+  IFS='|' read -r -a cells <<< "$r"
+  if [ -z "${cells[1]:-}${cells[2]:-}${cells[3]:-}" ]; then printf '\n%s\n' "${cells[0]}"; continue; fi
+  line "${cells[@]:0:6}" "${cells[6]:-}"
+done
+
+printf '\n%-44s %10s %10s %10s\n' "type F encoded size, 16 MiB (bytes)" "encoder" "gzip -9" "greedy"
+while read -r _ name _ _ enc_b gz_b greedy_b; do
+  printf '%-44s %10s %10s %10s\n' "$name" "$enc_b" "$gz_b" "$greedy_b"
+done <<< "$encode_lines"
+printf '\nend to end MB/s: stored archive %s, type F %s, plane %s (cp -R %s, lz4 -d %s)\n' \
+  "$(mbps "$arc_bytes" "$(med arc_varnex)")" "$(mbps "$tf_bytes" "$(med tf_varnex)")" "$(mbps "$pl_bytes" "$(med pl_varnex)")" \
+  "$(mbps "$arc_bytes" "$(med arc_cp)")" "$(mbps "$tf_bytes" "$(med tf_lz4)")"
+printf 'limits: type F filling the whole block %ss, 65,536 index records %ss\n' "$(fmt "$(med lim_full)" 4)" "$(fmt "$(med lim_many)" 4)"
+printf '%d rounds of %d runs, %d s in all\n' "$rounds" "$runs" "$((SECONDS - started))"
+
+if [ "${#missed[@]}" -eq 0 ]; then
+  printf '\nverdict: all %d goals met\n' "$goals"
+  exit 0
+fi
+printf '\nverdict: %d of %d goals MISSED:' "${#missed[@]}" "$goals"
+printf ' %s;' "${missed[@]}" | sed 's/;$//'
+printf '\n'
+exit 1

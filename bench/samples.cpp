@@ -5,7 +5,9 @@
 //             (2,000 stored entries of mixed sizes), arc/ and dat/: the entries as files
 //   typef/    CG.AGK, TF.BGK (one type F entry), raw.bin: the expanded bytes
 //   plane/    CG.AGK, PL.BGK (one kind E sprite set), raw.bin: the plane bytes
-//   tiny/     CG.AGK, TINY.BGK (256 tiny entries), TINY.DAT + TINY.IDX (2,000)
+//   tiny/     CG.AGK, TINY.BGK (256 tiny entries), TINY.DAT + TINY.IDX (2,000),
+//             SMALL.DAT + SMALL.IDX (2,000 entries of 16 to 200 bytes), small/:
+//             the same entries as files
 //   limits/   CG.AGK, FULL.BGK (one type F entry that fills the decoders' whole
 //             block), MANY.DAT + MANY.IDX (65,536 records)
 //   cases/    CASES.DAT + CASES.IDX (10,000 records), lower/: their names in
@@ -103,11 +105,26 @@ void numbered_data_file(const std::string& stem, int records, const char* prefix
 
 void tiny(const std::string& dir) {
     mkdir_p(dir);
+    mkdir_p(dir + "/small");
     control_archive(dir + "/CG.AGK");
     ArchiveWriter arc(2048);
     for (int i = 0; i < 256; ++i) arc.add('D', plain_data(16, static_cast<uint8_t>(i)));
     arc.write(dir + "/TINY.BGK");
     numbered_data_file(dir + "/TINY", 2000, "T", "BIN", 16);
+
+    // The palette and 1,999 entries of 16 to 200 bytes, as a data file and
+    // as the files it gives.
+    DataFileWriter small;
+    small.add("PALETTE", "PAL", palette_block());
+    write_file(dir + "/small/PALETTE.PAL", palette_block());
+    for (int i = 1; i < 2000; ++i) {
+        const size_t size = 16 + (static_cast<size_t>(i) * 7919u) % 185u;
+        const std::string name = "S" + std::to_string(i);
+        const Bytes data = plain_data(size, static_cast<uint8_t>(i));
+        small.add(name, "BIN", data);
+        write_file(dir + "/small/" + name + ".BIN", data);
+    }
+    small.write(dir + "/SMALL.DAT", dir + "/SMALL.IDX");
 }
 
 void limits(const std::string& dir) {

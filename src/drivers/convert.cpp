@@ -1,5 +1,7 @@
 #include "drivers/convert.h"
 
+#include <memory>
+
 #include "drivers/archive_pair.h"
 #include "drivers/data_file_run.h"
 #include "drivers/progress.h"
@@ -19,10 +21,20 @@ bool write_entries(const RunContext& run, const EntrySource& entries, const std:
     });
 }
 
+// The run's files kept open between loads where the host can.
+struct KeptRun {
+    explicit KeptRun(const RunContext& run)
+        : kept(run.files.kept_open()), context{run.reporter, kept ? *kept : run.files, run.free_space, run.text} {}
+    std::unique_ptr<InputFiles> kept;
+    RunContext context;
+};
+
 }  // namespace
 
-int convert_archive_pair(const RunContext& run, const std::string& control, const std::string& conversion,
+int convert_archive_pair(const RunContext& given, const std::string& control, const std::string& conversion,
                          std::optional<std::string> output_dir, uint8_t control_group) {
+    const KeptRun kept(given);
+    const RunContext& run = kept.context;
     const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir);
     if (!out_dir) return 1;
     ArchivePair pair;
@@ -35,7 +47,9 @@ int convert_archive_pair(const RunContext& run, const std::string& control, cons
     return write_entries(run, conversion_entries(run, pair), *out_dir) ? 0 : 1;
 }
 
-int convert_data_file(const RunContext& run, const std::string& data_file, std::optional<std::string> output_dir) {
+int convert_data_file(const RunContext& given, const std::string& data_file, std::optional<std::string> output_dir) {
+    const KeptRun kept(given);
+    const RunContext& run = kept.context;
     const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir);
     if (!out_dir) return 1;
     DataFile data;

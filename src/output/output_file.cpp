@@ -65,11 +65,38 @@ bool is_unsafe_output_name(std::string_view name) {
     return platform_refuses_name(name);
 }
 
-Space check_output_space(const OutputDirectory& dir, int32_t size) {
-    const int64_t free_bytes = dir.free_space();
+namespace {
+
+Space space_for(int64_t free_bytes, int32_t size) {
     if (free_bytes < 0) return Space::unknown;
     return free_bytes >= size ? Space::enough : Space::short_of_room;
 }
+
+constexpr int64_t kCountedBlock = 4096;
+
+// What a file of size bytes takes in the count of the room: its bytes in
+// whole 4 KiB blocks, and one block more for what the file system keeps
+// about it.
+int64_t counted_room(int32_t size) { return (int64_t{size} + 2 * kCountedBlock - 1) / kCountedBlock * kCountedBlock; }
+
+// Whether the file fits: known from the count while that leaves far more
+// than the file needs, else measured, and the count starts again from the
+// measure.
+Space room_for(OutputTarget& out, int32_t size) {
+    const int64_t takes = counted_room(size);
+    if (out.room >= 0 && out.room - takes >= kRoomToSpare) {
+        out.room -= takes;
+        return Space::enough;
+    }
+    const int64_t free_bytes = out.handle->free_space();
+    const Space space = space_for(free_bytes, size);
+    out.room = space == Space::enough ? free_bytes - takes : -1;
+    return space;
+}
+
+}  // namespace
+
+Space check_output_space(const OutputDirectory& dir, int32_t size) { return space_for(dir.free_space(), size); }
 
 bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
                        int32_t size) {
@@ -91,7 +118,7 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
             report_system_error(reporter, path, errno, name_at);
             return false;
         }
-        const Space space = check_output_space(*out.handle, size);
+        const Space space = room_for(out, size);
         if (space == Space::unknown) {
             reporter.notice(msg::space_unknown);
             return false;
@@ -99,6 +126,7 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
         if (space == Space::enough) break;
         if (!ask_for_another_disk(reporter)) return false;
         out.handle.reset();
+        out.room = -1;
     }
 
     OutputDirectory& dir = *out.handle;

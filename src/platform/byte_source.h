@@ -74,6 +74,11 @@ public:
     virtual std::unique_ptr<ByteSource> open(std::string_view dos_path) const = 0;
     // The file's length; -1 with errno set.
     virtual int64_t size_of(std::string_view dos_path) const = 0;
+    // The same files for one run that opens them again and again: a file
+    // may stay open between its loads, while its path still names it
+    // unchanged, so that each open gives what opening the path would. Null
+    // when there is nothing to keep open (the files are these).
+    virtual std::unique_ptr<InputFiles> kept_open() const { return nullptr; }
 };
 
 // The host's files: each DOS text mapped as host_path() maps it. Only

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/byte_source.h"
 #include "platform/host_path.h"
@@ -19,14 +20,25 @@ bool may_open(const struct stat& st) {
     return S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode);
 }
 
+// An open descriptor, closed with its last owner.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
 // A file read at positions of its own (pread): no stream to set up at each
 // open, and a read of a whole piece goes straight to its destination. It
 // behaves as a C stream on the file does: a position may lie past the end,
 // a read there gives nothing, and an error is kept until the source ends.
+// Each source starts at the first byte with a buffer of its own, also over
+// a descriptor that other sources share.
 class DescriptorSource final : public ByteSource {
 public:
-    explicit DescriptorSource(int fd) : fd_(fd) {}
-    ~DescriptorSource() override { ::close(fd_); }
+    explicit DescriptorSource(std::shared_ptr<const Descriptor> file) : file_(std::move(file)), fd_(file_->fd) {}
     DescriptorSource(const DescriptorSource&) = delete;
     DescriptorSource& operator=(const DescriptorSource&) = delete;
 
@@ -100,6 +112,7 @@ private:
         return got;
     }
 
+    std::shared_ptr<const Descriptor> file_;
     int fd_;
     bool failed_ = false;
     int64_t position_ = 0;
@@ -109,43 +122,112 @@ private:
 };
 
 // Opens without waiting: a FIFO opened for reading would wait for a writer.
-std::unique_ptr<ByteSource> open_for_reading(const std::string& path) {
+// The descriptor, with the file's status in st, or -1 with errno.
+int open_descriptor(const std::string& path, struct stat& st) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
+    if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !may_open(st)) {
         const int error = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ? ESPIPE : errno;
         ::close(fd);
         errno = error;
-        return nullptr;
+        return -1;
     }
     // Reads of a regular file never wait; a block device's may.
     if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<DescriptorSource>(fd);
+    return fd;
 }
+
+std::unique_ptr<ByteSource> source_of(int fd) {
+    if (fd < 0) return nullptr;
+    return std::make_unique<DescriptorSource>(std::make_shared<const Descriptor>(fd));
+}
+
+// Reading needs no mapping when the path opens as spelled.
+std::unique_ptr<ByteSource> open_host_file(std::string_view dos_path, bool shift_jis) {
+    struct stat st;
+    const int fd = open_descriptor(spelled_as_given(dos_path, shift_jis), st);
+    if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, shift_jis), st));
+    return source_of(fd);
+}
+
+int64_t host_file_size(std::string_view dos_path, bool shift_jis) {
+    struct stat st;
+    if (::stat(spelled_as_given(dos_path, shift_jis).c_str(), &st) != 0 &&
+        ::stat(host_path(dos_path, shift_jis).c_str(), &st) != 0)
+        return -1;
+    if (!may_open(st)) {
+        errno = ESPIPE;
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the status of a path is still that of the file kept open for it:
+// the same file, and nothing about it changed since (its permissions, its
+// owner, its links and its contents all change its ctime), so that opening
+// the path again would succeed and give the kept file.
+bool unchanged(const struct stat& now, const struct stat& kept) {
+    return now.st_dev == kept.st_dev && now.st_ino == kept.st_ino && now.st_mode == kept.st_mode &&
+           now.st_uid == kept.st_uid && now.st_gid == kept.st_gid && now.st_size == kept.st_size &&
+           same_time(now.st_ctim, kept.st_ctim) && same_time(now.st_mtim, kept.st_mtim);
+}
+
+// The host's files for one run. A regular file that opened as spelled stays
+// open: each later open of its path costs a status query of the path instead
+// of an open, a status query of the file and a close, and opens it afresh
+// when the path no longer names it unchanged (gone, replaced, changed), so
+// that a file that disappears or changes between two loads is met as the
+// DOS tool, which opened it for each load, met it.
+class KeptFiles final : public InputFiles {
+public:
+    explicit KeptFiles(bool shift_jis) : shift_jis_(shift_jis) {}
+
+    std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
+        const std::string spelled = spelled_as_given(dos_path, shift_jis_);
+        for (auto k = kept_.begin(); k != kept_.end(); ++k) {
+            if (k->path != spelled) continue;
+            struct stat now;
+            if (::stat(spelled.c_str(), &now) == 0 && unchanged(now, k->st))
+                return std::make_unique<DescriptorSource>(k->file);
+            kept_.erase(k);
+            break;
+        }
+        struct stat st;
+        const int fd = open_descriptor(spelled, st);
+        if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, shift_jis_), st));
+        if (fd < 0) return nullptr;
+        auto file = std::make_shared<const Descriptor>(fd);
+        if (S_ISREG(st.st_mode)) kept_.push_back(Kept{spelled, file, st});
+        return std::make_unique<DescriptorSource>(std::move(file));
+    }
+
+    int64_t size_of(std::string_view dos_path) const override { return host_file_size(dos_path, shift_jis_); }
+
+private:
+    struct Kept {
+        std::string path;  // as spelled
+        std::shared_ptr<const Descriptor> file;
+        struct stat st;
+    };
+    bool shift_jis_;
+    mutable std::vector<Kept> kept_;
+};
 
 class HostFiles final : public InputFiles {
 public:
     explicit HostFiles(bool shift_jis) : shift_jis_(shift_jis) {}
 
     std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
-        // Reading needs no mapping when the path opens as spelled.
-        std::unique_ptr<ByteSource> f = open_for_reading(spelled_as_given(dos_path, shift_jis_));
-        if (f == nullptr && errno == ENOENT) f = open_for_reading(host_path(dos_path, shift_jis_));
-        return f;
+        return open_host_file(dos_path, shift_jis_);
     }
 
-    int64_t size_of(std::string_view dos_path) const override {
-        struct stat st;
-        if (::stat(spelled_as_given(dos_path, shift_jis_).c_str(), &st) != 0 &&
-            ::stat(host_path(dos_path, shift_jis_).c_str(), &st) != 0)
-            return -1;
-        if (!may_open(st)) {
-            errno = ESPIPE;
-            return -1;
-        }
-        return st.st_size;
-    }
+    int64_t size_of(std::string_view dos_path) const override { return host_file_size(dos_path, shift_jis_); }
+
+    std::unique_ptr<InputFiles> kept_open() const override { return std::make_unique<KeptFiles>(shift_jis_); }
 
 private:
     bool shift_jis_;

@@ -138,6 +138,32 @@ TEST(DiskSwap, ArchiveThatVanishesWhileWaitingFailsTheNextEntry) {
     EXPECT_EQ(swap.dir.tree(), (std::vector<std::string>{"CG.AGK", "free-space", "out/", "out/BSTAQ000", "out/BSTAQ001"}));
 }
 
+// A container that changes while the prompt holds the run is read as it
+// stands for the next entry, whether it was written over or replaced.
+TEST(DiskSwap, ArchiveThatChangesWhileWaitingIsReadAsItStands) {
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "replaced by a rename" : "written over in place");
+        SwapRun swap;
+        PtyRun run(swap.launch());
+        ASSERT_TRUE(run.read_until(kPrompt)) << run.out();
+        ASSERT_TRUE(run.wait_for_key_mode());
+        ArchiveWriter changed;
+        changed.add('Q', plain_data(100));
+        changed.add('Q', plain_data(300, 2));
+        changed.add('Q', plain_data(70, 9));
+        changed.write(swap.dir / (renamed ? "NEW.BGK" : "STAGE.BGK"));
+        if (renamed) std::filesystem::rename(swap.dir / "NEW.BGK", swap.dir / "STAGE.BGK");
+        swap.set_free_space(1000);
+        run.send("y");
+        EXPECT_EQ(run.wait_exit(), 0);
+        // The loader reads the record afresh; the line's stored size is the
+        // driver's, from the directory it read before the conversion.
+        EXPECT_EQ(run.out(), kFirstTwoLines + kAnswered + "BSTAQ002        50 -> 70\n");
+        EXPECT_EQ(run.err(), "");
+        EXPECT_EQ(read_file(swap.dir / "out/BSTAQ002"), plain_data(70, 9));
+    }
+}
+
 TEST(DiskSwap, DataFileThatVanishesWhileWaitingFailsTheNextEntry) {
     ScratchDir dir;
     DataFileWriter data;

@@ -162,6 +162,33 @@ TEST_F(OutputFile, ComparesFreeBytesWithTheSize) {
     }
 }
 
+// Over one target, the count of the room spares the measure only while it
+// leaves far more than the next file needs.
+TEST_F(OutputFile, TheRoomIsMeasuredAgainWhereItMayRunShort) {
+    struct Case {
+        int64_t free_bytes;
+        int files;
+        size_t size;
+        size_t measures;
+    } cases[] = {
+        {kPlenty, 5, 10000, 1},
+        {kRoomToSpare + 5000, 4, 1000, 4},
+        {kRoomToSpare + 5000, 3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        g_figures = {c.free_bytes};
+        g_watched_present.clear();
+        ConsoleReporter reporter;
+        OutputTarget out{out_dir(), query, TextMode::bytes, std::nullopt};
+        for (int i = 0; i < c.files; ++i) {
+            const Bytes data = counting(c.size);
+            EXPECT_TRUE(write_output_file(reporter, out, "F" + std::to_string(i), data.data(),
+                                          static_cast<int32_t>(data.size())));
+        }
+        EXPECT_EQ(measures(), c.measures) << c.free_bytes << " " << c.size;
+    }
+}
+
 TEST_F(OutputFile, FreeSpaceEqualToTheSizeNeedsNoPrompt) {
     const Bytes data = counting(5000);
     g_figures = {5000};

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -93,6 +95,60 @@ TEST(HostFiles, ADirectoryFailsAtItsFirstRead) {
     EXPECT_EQ(in->read(&byte, 1), 0u);
     EXPECT_TRUE(in->failed());
     EXPECT_EQ(in->get(), -1);
+}
+
+// What one open of the path gives: nothing (with errno), or the bytes read.
+std::string opened(const InputFiles& files, const std::string& dos_path) {
+    errno = 0;
+    const std::unique_ptr<ByteSource> in = files.open(dos_path);
+    if (in == nullptr) return "refused, errno " + std::to_string(errno);
+    std::string bytes(100, '\0');
+    bytes.resize(in->read(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+    return bytes;
+}
+
+// A run's files kept open give, at each open, what opening the path gives:
+// whatever becomes of the file between two opens.
+TEST(HostFiles, KeptOpenTheyGiveWhatThePathNamesAtEachOpen) {
+    ScratchDir dir;
+    const std::string path = dir / "A.BIN";
+    const std::string dos_path = dir.path() + "\\A.BIN";
+    const std::unique_ptr<InputFiles> kept = host_files().kept_open();
+    ASSERT_NE(kept, nullptr);
+    write_file(path, bytes_of("first"));
+    const std::unique_ptr<ByteSource> early = kept->open(dos_path);
+    ASSERT_NE(early, nullptr);
+
+    struct Change {
+        const char* name;
+        void (*make)(const std::string& path);
+    } changes[] = {
+        {"unchanged", [](const std::string&) {}},
+        {"rewritten in place", [](const std::string& p) { write_file(p, bytes_of("second, longer")); }},
+        {"cut short in place", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 3), 0); }},
+        {"replaced by a rename", [](const std::string& p) {
+             write_file(p + ".new", bytes_of("third"));
+             std::filesystem::rename(p + ".new", p);
+         }},
+        {"made unreadable", [](const std::string& p) { ASSERT_EQ(::chmod(p.c_str(), 0), 0); }},
+        {"removed", [](const std::string& p) { std::filesystem::remove(p); }},
+        {"a FIFO in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a file again", [](const std::string& p) {
+             std::filesystem::remove(p);
+             write_file(p, bytes_of("fourth"));
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.make(path);
+        const std::string fresh = opened(host_files(), dos_path);
+        EXPECT_EQ(opened(*kept, dos_path), fresh);
+        EXPECT_EQ(opened(*kept, dos_path), fresh) << "opened twice";
+    }
+    // A source keeps the file it opened, as a stream does.
+    uint8_t byte = 0;
+    ASSERT_EQ(early->read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 's') << "the first file, rewritten in place before its replacement";
 }
 #endif
 
