@@ -154,7 +154,7 @@ void lay_out(PackWork& work) {
     }
     // A refused new record takes no record: the ones after it move up.
     if (!archive) {
-        std::erase_if(work.slots, [&](const Slot& s) { return !s.in_base && s.refused; });
+        std::erase_if(work.slots, [&](const Slot& s) { return !s.in_base && s.state == SlotState::refused; });
         for (size_t k = base_records; k < work.slots.size(); ++k) work.slots[k].record = static_cast<int32_t>(k);
     }
 }

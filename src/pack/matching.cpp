@@ -125,11 +125,7 @@ void match_data_file(PackWork& work) {
     // file the directory holds.
     std::map<std::string, int32_t> last_of;
     for (const Slot& s : work.slots) {
-        const auto [it, fresh] = last_of.emplace(upper_ascii(host_name(s.base_name, text)), s.record);
-        if (!fresh) {
-            work.slots[static_cast<size_t>(it->second)].shadowed = true;
-            it->second = s.record;
-        }
+        last_of[upper_ascii(host_name(s.base_name, text))] = s.record;
     }
     std::set<std::string> added_names;
     for (size_t j = 0; j < work.input.files.size(); ++j) {
@@ -187,12 +183,12 @@ void match_files(PackWork& work) {
         match_data_file(work);
     else
         match_archive(work);
-    // A file is the record's unchanged only under the very name varnex gives
-    // it (BSTAQ000.SGD for BSTAQ000 is a change, whatever its bytes).
+    // A file is the record's unchanged only when the survey found it to hold
+    // the record's output under the very name varnex gives it (BSTAQ000.SGD
+    // for BSTAQ000 is a change, whatever its bytes).
     for (Slot& s : work.slots) {
-        if (s.file < 0 || s.state == SlotState::added) continue;
-        const bool same_name = work.input.files[static_cast<size_t>(s.file)].host == host_name(s.base_name, work.input.text);
-        s.state = s.equal && same_name ? SlotState::unchanged : SlotState::changed;
+        if (s.file < 0 || s.state != SlotState::kept) continue;
+        s.state = work.holding_file[static_cast<size_t>(s.record)] == s.file ? SlotState::unchanged : SlotState::changed;
     }
 }
 

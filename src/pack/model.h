@@ -67,6 +67,7 @@ enum class SlotState {
     unchanged,  // its file is what varnex writes for it: its bytes stay
     changed,    // its file differs: encoded anew
     added,      // a new file in an empty slot, or a new data-file record
+    refused,    // a refusal names it: laid out as the base has it, not compared
 };
 
 // One record of the result.
@@ -79,16 +80,11 @@ struct Slot {
     int32_t stored_size = 0;
     bool sgn = false;   // data files: a record whose KT2 file becomes a frame-record list
     int file = -1;      // the directory's file that stands for it
-    bool equal = false;  // that file holds what varnex writes for the base record
-    // Data files: a record of the same name but for case comes later, and
-    // varnex writes that one's file over this one's.
-    bool shadowed = false;
     SlotState state = SlotState::kept;
-    bool refused = false;  // a refusal names it: laid out as the base has it, not compared
-    Bytes stored;          // changed and added: the new stored bytes
-    bool in_place = false;
+    Bytes stored;  // changed and added: the new stored bytes
+    bool in_place = false;  // changed: laid out at its base offset
     IndexName index_name;  // added data-file records
-    bool edited() const { return (state == SlotState::changed || state == SlotState::added) && !refused; }
+    bool edited() const { return state == SlotState::changed || state == SlotState::added; }
 };
 
 // What the steps find and make.
@@ -101,6 +97,9 @@ struct PackWork {
     int32_t palette_record = -1;
     bool palette_walked = false;  // the palette block is one of the walked records
     std::vector<Slot> slots;
+    // Per record of the base: the directory's file under varnex's name for
+    // it that holds exactly what varnex writes for it; -1 for none.
+    std::vector<int> holding_file;
     std::vector<Finding> warnings;
     std::vector<Finding> refusals;
     std::optional<Finding> failure;  // the run stops: nothing more is looked at
@@ -114,7 +113,7 @@ struct PackWork {
                                                        : std::span<const uint8_t>(input.base[k].bytes);
     }
     void refuse(Slot* slot, Subject subject, std::string reason, std::optional<Diagnostic> d = std::nullopt) {
-        if (slot != nullptr) slot->refused = true;
+        if (slot != nullptr) slot->state = SlotState::refused;
         refusals.push_back(finding(std::move(subject), std::move(reason), std::move(d)));
     }
 };

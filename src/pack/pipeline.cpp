@@ -13,6 +13,7 @@ PackSummary summary_of(const PackWork& work) {
             case SlotState::unchanged: ++s.unchanged; break;
             case SlotState::changed: ++s.changed; break;
             case SlotState::added: ++s.added; break;
+            case SlotState::refused: break;
         }
     }
     s.ignored = work.ignored;

@@ -45,7 +45,7 @@ void compare(PackWork& work, Slot& s, const Subject& subject, const std::string&
     while (at < got.size() && at < want.bytes.size() && got[at] == want.bytes[at]) ++at;
     work.refuse(&s, subject,
                 "varnex would give back " + bytes_text(static_cast<int64_t>(got.size())) + " that differ from the " +
-                    (s.file >= 0 && !s.shadowed ? "file's " : "base's ") +
+                    (s.file >= 0 ? "file's " : "base's ") +
                     bytes_text(static_cast<int64_t>(want.bytes.size())) + " from byte " + std::to_string(at) + " on");
 }
 
@@ -79,14 +79,14 @@ void prove(PackWork& work) {
         result.clear_reason();
         LoadedEntry e = load_entry(entries, i);
         Slot* s = static_cast<size_t>(i) < work.slots.size() ? &work.slots[static_cast<size_t>(i)] : nullptr;
-        if (s == nullptr || (!s->in_base && s->state != SlotState::added)) {
+        if (s == nullptr || (!s->in_base && s->state != SlotState::added && s->state != SlotState::refused)) {
             work.refuse(nullptr, Subject{"record " + std::to_string(i), SubjectForm::none},
                         "varnex would convert a record that no file stands for");
             continue;
         }
         seen[static_cast<size_t>(i)] = true;
-        if (s->refused) continue;
-        const bool own_file = s->file >= 0 && !s->shadowed;
+        if (s->state == SlotState::refused) continue;
+        const bool own_file = s->file >= 0;
         const Subject subject = own_file ? in.files[static_cast<size_t>(s->file)].subject()
                                          : Subject{s->base_name, SubjectForm::data_name};
         if (e.result == EntryResult::failed) {
@@ -129,7 +129,7 @@ void prove(PackWork& work) {
     }
     for (const Slot& s : work.slots) {
         const bool expected = s.in_base || s.state == SlotState::added;
-        if (expected && !s.refused && !seen[static_cast<size_t>(s.record)]) {
+        if (expected && s.state != SlotState::refused && !seen[static_cast<size_t>(s.record)]) {
             const Subject subject = s.file >= 0 ? in.files[static_cast<size_t>(s.file)].subject()
                                                 : Subject{s.base_name, SubjectForm::data_name};
             work.refusals.push_back(finding(subject, "varnex would not convert its record"));

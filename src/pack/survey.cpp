@@ -41,6 +41,7 @@ bool survey_base(PackWork& work) {
     work.palette_record = base.palette_record();
     work.palette_walked = base.palette_walked();
     work.slots.resize(static_cast<size_t>(work.records));
+    work.holding_file.assign(static_cast<size_t>(work.records), -1);
     for (int32_t i = 0; i < work.records; ++i) {
         Slot& s = work.slots[static_cast<size_t>(i)];
         s.record = i;
@@ -75,11 +76,12 @@ bool survey_base(PackWork& work) {
         if (f.size != e.size || (f.type != ListedType::regular && f.type != ListedType::link_inside)) return true;
         const std::span<const uint8_t> output(e.block.data(), static_cast<size_t>(e.size));
         if (last.file == it->second && std::ranges::equal(last.output, output)) {
-            s.equal = last.equal;
+            if (last.equal) work.holding_file[static_cast<size_t>(e.index)] = it->second;
             return true;
         }
-        s.equal = in.reader->holds(f, output);
-        if (output.size() <= kRememberedOutput) last = LastComparison{it->second, Bytes(output.begin(), output.end()), s.equal};
+        const bool equal = in.reader->holds(f, output);
+        if (equal) work.holding_file[static_cast<size_t>(e.index)] = it->second;
+        if (output.size() <= kRememberedOutput) last = LastComparison{it->second, Bytes(output.begin(), output.end()), equal};
         return true;
     });
 }
