@@ -6,6 +6,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "diagnostics/reporter.h"
 
@@ -25,12 +26,19 @@ struct Subject {
 
 struct Finding {
     Subject subject;
+    // Words; each "%s" in them stands for the next of names, which come
+    // from outside too and are shown as the subject is.
     std::string reason;
+    std::vector<Subject> names;
     std::optional<Diagnostic> diagnostic;  // the converter's reason, after the words
 };
 
-inline Finding finding(Subject subject, std::string reason, std::optional<Diagnostic> diagnostic = std::nullopt) {
-    return Finding{std::move(subject), std::move(reason), std::move(diagnostic)};
+inline Finding finding(Subject subject, std::string reason, std::vector<Subject> names = {},
+                       std::optional<Diagnostic> diagnostic = std::nullopt) {
+    return Finding{std::move(subject), std::move(reason), std::move(names), std::move(diagnostic)};
 }
+
+inline Subject data_name(std::string text) { return Subject{std::move(text), SubjectForm::data_name}; }
+inline Subject path_text(std::string text) { return Subject{std::move(text), SubjectForm::path}; }
 
 }  // namespace varnex

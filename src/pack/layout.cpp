@@ -35,13 +35,15 @@ void encode(PackWork& work, Slot& s, const Bytes& palette) {
     const bool archive = work.input.mode != PackMode::data;
     const bool kt2_named = f.dos && ends_with(*f.dos, ".KT2");
     EntryBytes e;
+    std::vector<Subject> names;
     if (archive && s.kind == kKindF) {
         e = type_f_entry(*bytes);
     } else if (archive && kt2_named && kind_holds_frame_list(s.kind, work.names.shared)) {
         e = sprite_set_entry(*bytes, palette.data());
-        if (e.refusal.empty() && e.kind != s.kind)
-            e.refusal = std::string("its KT2 header says kind ") + static_cast<char>(e.kind) + " where its name says " +
-                        static_cast<char>(s.kind);
+        if (e.refusal.empty() && e.kind != s.kind) {
+            e.refusal = "its KT2 header says kind %s where its name says %s";
+            names = {data_name(std::string(1, static_cast<char>(e.kind))), data_name(std::string(1, static_cast<char>(s.kind)))};
+        }
     } else if (!archive && kt2_named && s.sgn) {
         e = sprite_set_entry(*bytes, palette.data());
         if (e.refusal.empty() && e.kind != kKindN)
@@ -49,7 +51,7 @@ void encode(PackWork& work, Slot& s, const Bytes& palette) {
     } else {
         e.stored = std::move(*bytes);
     }
-    if (!e.refusal.empty()) return work.refuse(&s, f.subject(), e.refusal);
+    if (!e.refusal.empty()) return work.refuse(&s, f.subject(), e.refusal, std::move(names));
     s.stored = std::move(e.stored);
 }
 

@@ -40,9 +40,9 @@ bool fit_to_stand(PackWork& work, const DirFile& f) {
     return true;
 }
 
-void ignore(PackWork& work, const DirFile& f, std::string why) {
+void ignore(PackWork& work, const DirFile& f, std::string why, std::vector<Subject> names = {}) {
     ++work.ignored;
-    work.warnings.push_back(finding(f.subject(), "ignored: " + std::move(why)));
+    work.warnings.push_back(finding(f.subject(), "ignored: " + std::move(why), std::move(names)));
 }
 
 void match_archive(PackWork& work) {
@@ -62,13 +62,14 @@ void match_archive(PackWork& work) {
                 PairNames other = names;
                 other.conversion_group = group_number((*f.dos)[0]);
                 if (parse_archive_output_name(other, *f.dos, true)) {
-                    work.refuse(nullptr, f.subject(),
-                                std::string("it names a record of group ") + (*f.dos)[0] +
-                                    ", not of this archive's group " + group_letter(names.conversion_group));
+                    work.refuse(nullptr, f.subject(), "it names a record of group %s, not of this archive's group %s",
+                                {data_name(f.dos->substr(0, 1)),
+                                 data_name(std::string(1, group_letter(names.conversion_group)))});
                     continue;
                 }
             }
-            ignore(work, f, "it cannot be an entry name of " + work.input.base[1].name + ": " + shape);
+            ignore(work, f, "it cannot be an entry name of %s: %s",
+                   {path_text(work.input.base[1].name), data_name(shape)});
             continue;
         }
         const std::string spelled = archive_output_name(names, parsed->kind, parsed->index, parsed->result);
@@ -80,9 +81,8 @@ void match_archive(PackWork& work) {
         if (!parsed->exact_case || base_kind_in_another_case) {
             const bool in_base = at != nullptr && at->in_base &&
                                  (at->kind == parsed->kind || base_kind_in_another_case);
-            work.refuse(nullptr, f.subject(),
-                        "its name differs only in case from " + (in_base ? at->base_name : spelled) +
-                            ", the name varnex gives that record");
+            work.refuse(nullptr, f.subject(), "its name differs only in case from %s, the name varnex gives that record",
+                        {data_name(in_base ? at->base_name : spelled)});
             continue;
         }
         if (!fit_to_stand(work, f)) continue;
@@ -94,19 +94,20 @@ void match_archive(PackWork& work) {
         Slot& s = work.slots[static_cast<size_t>(parsed->index)];
         if (s.kind != 0 && (!s.in_base || s.kind != parsed->kind)) {
             work.refuse(nullptr, f.subject(),
-                        "record " + std::to_string(parsed->index) + " is taken" +
-                            (s.in_base ? " by " + s.base_name : std::string(" by another group")));
+                        "record " + std::to_string(parsed->index) + " is taken by " +
+                            (s.in_base ? "%s" : "another group"),
+                        s.in_base ? std::vector<Subject>{data_name(s.base_name)} : std::vector<Subject>{});
             continue;
         }
         if (parsed->result == EntryResult::sprite_set && !kind_holds_frame_list(parsed->kind, names.shared)) {
-            work.refuse(nullptr, f.subject(),
-                        std::string("an entry of kind ") + static_cast<char>(parsed->kind) +
-                            " never becomes a KT2 sprite set: name it " +
-                            archive_output_name(names, parsed->kind, parsed->index, EntryResult::stored));
+            work.refuse(nullptr, f.subject(), "an entry of kind %s never becomes a KT2 sprite set: name it %s",
+                        {data_name(std::string(1, static_cast<char>(parsed->kind))),
+                         data_name(archive_output_name(names, parsed->kind, parsed->index, EntryResult::stored))});
             continue;
         }
         if (s.file >= 0) {
-            work.refuse(nullptr, f.subject(), "it names the same record as " + *work.input.files[s.file].dos);
+            work.refuse(nullptr, f.subject(), "it names the same record as %s",
+                        {work.input.files[static_cast<size_t>(s.file)].subject()});
             continue;
         }
         s.file = static_cast<int>(j);
@@ -133,7 +134,8 @@ void match_data_file(PackWork& work) {
         if (const auto it = last_of.find(upper_ascii(f.host)); it != last_of.end()) {
             Slot& s = work.slots[static_cast<size_t>(it->second)];
             if (host_name(s.base_name, text) != f.host) {
-                work.refuse(nullptr, f.subject(), "its name differs only in case from the record " + s.base_name);
+                work.refuse(nullptr, f.subject(), "its name differs only in case from the record %s",
+                            {data_name(s.base_name)});
                 continue;
             }
             if (fit_to_stand(work, f)) s.file = static_cast<int>(j);

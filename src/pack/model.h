@@ -112,9 +112,10 @@ struct PackWork {
         return k < result.size() && !result[k].empty() ? std::span<const uint8_t>(result[k])
                                                        : std::span<const uint8_t>(input.base[k].bytes);
     }
-    void refuse(Slot* slot, Subject subject, std::string reason, std::optional<Diagnostic> d = std::nullopt) {
+    void refuse(Slot* slot, Subject subject, std::string reason, std::vector<Subject> names = {},
+                std::optional<Diagnostic> d = std::nullopt) {
         if (slot != nullptr) slot->state = SlotState::refused;
-        refusals.push_back(finding(std::move(subject), std::move(reason), std::move(d)));
+        refusals.push_back(finding(std::move(subject), std::move(reason), std::move(names), std::move(d)));
     }
 };
 

@@ -23,11 +23,11 @@ OpenedContainer::OpenedContainer(const PackInput& input, const std::vector<std::
         open_data_file(run_, data_);
         if (data_.stage == DataStage::no_index)
             refusal_ = finding(Subject{input.base[1].word, SubjectForm::path}, "varnex cannot read the index table",
-                               last_of(reporter_));
+                               {}, last_of(reporter_));
         else if (data_.stage == DataStage::palette_entry_failed)
             refusal_ = finding(Subject{first.word, SubjectForm::path},
                                "varnex cannot convert a record of its search for the palette block",
-                               last_of(reporter_));
+                               {}, last_of(reporter_));
         else if (data_.stage == DataStage::no_palette)
             refusal_ = finding(Subject{first.word, SubjectForm::path},
                                "no palette block among its records (a stored record of exactly 8194 bytes)");
@@ -48,20 +48,20 @@ OpenedContainer::OpenedContainer(const PackInput& input, const std::vector<std::
                                "the conversion archive's name has no extension letter");
             break;
         case PairStage::no_control_directory:
-            refusal_ = finding(control, "varnex cannot read the directory of " + first_archive, last_of(reporter_));
+            refusal_ = finding(control, "varnex cannot read the directory of " + first_archive, {}, last_of(reporter_));
             break;
         case PairStage::palette_entry_failed:
             refusal_ = finding(control,
                                "varnex cannot convert record " + std::to_string(pair_.failed_record) + " of " +
                                    first_archive + ", in its search for the palette block",
-                               last_of(reporter_));
+                               {}, last_of(reporter_));
             break;
         case PairStage::no_palette:
             refusal_ = finding(control, "no palette block (a stored entry of exactly 8194 bytes) in " + first_archive);
             break;
         case PairStage::no_conversion_directory:
             refusal_ = finding(Subject{pair_.conversion, SubjectForm::path},
-                               "varnex cannot read the conversion archive's directory", last_of(reporter_));
+                               "varnex cannot read the conversion archive's directory", {}, last_of(reporter_));
             break;
     }
     if (pair_.stage == PairStage::ready) entries_ = std::make_unique<ArchiveEntries>(conversion_entries(run_, pair_));

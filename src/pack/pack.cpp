@@ -155,8 +155,9 @@ bool DiskPack::read_base() {
         input_.base.push_back(std::move(c));
     }
     if (archive && input_.base[0].name == input_.base[1].name)
-        return fail(finding({}, "the control and the conversion archive have one name, " + input_.base[0].name +
-                                    ": their outputs would take one file"));
+        return fail(finding({}, "the control and the conversion archive have one name, %s: their outputs would take "
+                                "one file",
+                            {path_text(input_.base[0].name)}));
     return true;
 }
 
@@ -176,7 +177,8 @@ bool DiskPack::read_directory() {
             if ((l.type == ListedType::regular || l.type == ListedType::link_inside) &&
                 l.identity == base_files_[k].identity) {
                 ++early_ignored_;
-                early_warnings_.push_back(finding(f.subject(), "ignored: it is the base container " + input_.base[k].word));
+                early_warnings_.push_back(
+                    finding(f.subject(), "ignored: it is the base container %s", {path_text(input_.base[k].word)}));
                 is_base = true;
             }
         }
@@ -204,17 +206,17 @@ bool DiskPack::check_output_dir() {
     if (!directory_within(parent.empty() ? "." : parent, dir_id_, within))
         return fail(at_path(options_.out_dir, reason_of(errno)));
     if (within)
-        return fail(at_path(options_.out_dir,
-                            "the output directory is " + (options_.dir.empty() ? std::string(".") : options_.dir) +
-                                ", the directory of files, or lies inside it: the next pack would take the "
-                                "containers written there for files; give another -o"));
+        return fail(finding(path_text(options_.out_dir),
+                            "the output directory is %s, the directory of files, or lies inside it: the next pack "
+                            "would take the containers written there for files; give another -o",
+                            {path_text(options_.dir.empty() ? "." : options_.dir)}));
     if (!out_exists_) return true;
     for (size_t k = 0; k < input_.base.size(); ++k) {
         FileIdentity base_dir;
         const std::string dir = std::string(directory_part(base_files_[k].host, dos_));
         if (file_identity(dir.empty() ? "." : dir, base_dir) && base_dir == out_id)
-            return fail(finding({}, "the output directory is the directory of " + input_.base[k].word +
-                                        ": pack never writes over an original"));
+            return fail(finding({}, "the output directory is the directory of %s: pack never writes over an original",
+                                {path_text(input_.base[k].word)}));
     }
     // What each output would replace, followed through links, is no file
     // that pack reads.
@@ -225,9 +227,10 @@ bool DiskPack::check_output_dir() {
         replaced_.emplace_back(c.name, replaced);
         for (size_t k = 0; k < base_files_.size(); ++k)
             if (replaced == base_files_[k].identity)
-                return fail(at_path(options_.out_dir + "/" + c.name,
-                                    "it is the base container " + input_.base[k].word +
-                                        " itself (through a link): pack never writes over an original"));
+                return fail(finding(path_text(options_.out_dir + "/" + c.name),
+                                    "it is the base container %s itself (through a link): pack never writes over an "
+                                    "original",
+                                    {path_text(input_.base[k].word)}));
     }
     return true;
 }
@@ -236,9 +239,10 @@ bool DiskPack::check_files_not_replaced() {
     for (const auto& [output, replaced] : replaced_)
         for (const auto& [name, identity] : dir_identities_)
             if (identity == replaced)
-                return fail(at_path(options_.out_dir + "/" + output,
-                                    "it is the file " + name + " of the directory (through a link): pack never "
-                                                               "writes over its inputs"));
+                return fail(finding(path_text(options_.out_dir + "/" + output),
+                                    "it is the file %s of the directory (through a link): pack never writes over its "
+                                    "inputs",
+                                    {Subject{name, SubjectForm::host_name}}));
     return true;
 }
 
@@ -282,15 +286,17 @@ bool DiskPack::write(const std::vector<Bytes>& rebuilt) {
     OutputSet& set = *set_;
     if (set.finish_writing() && set.commit()) return true;
     const OutputFailure& f = set.failure();
-    std::string reason = reason_of(f.error);
+    Finding failed = at_path(options_.out_dir + "/" + f.name, reason_of(f.error));
     if (!f.renamed.empty()) {
-        reason += "; already in place:";
-        for (const std::string& n : f.renamed) reason += " " + n;
-        reason += " (run the same pack again for the whole set)";
+        failed.reason += "; already in place:";
+        for (const std::string& n : f.renamed) {
+            failed.reason += " %s";
+            failed.names.push_back(path_text(n));
+        }
+        failed.reason += " (run the same pack again for the whole set)";
     } else {
-        reason += "; nothing written";
+        failed.reason += "; nothing written";
     }
-    const Finding failed = at_path(options_.out_dir + "/" + f.name, reason);
     if (f.renamed.empty()) drop_writing();
     return fail(failed);
 }

@@ -36,7 +36,7 @@ void compare(PackWork& work, Slot& s, const Subject& subject, const std::string&
             why = "varnex would build no sprite set from its record and would name it ";
         else
             why = "varnex would name it ";
-        return work.refuse(&s, subject, why + as);
+        return work.refuse(&s, subject, why + "%s", {data_name(as)});
     }
     if (std::ranges::equal(got, want.bytes)) return;
     if (palette_edited && !s.edited() && ends_with(want.host, ".KT2"))
@@ -90,11 +90,11 @@ void prove(PackWork& work) {
         const Subject subject = own_file ? in.files[static_cast<size_t>(s->file)].subject()
                                          : Subject{s->base_name, SubjectForm::data_name};
         if (e.result == EntryResult::failed) {
-            work.refuse(s, subject, "varnex cannot convert it", result.reason());
+            work.refuse(s, subject, "varnex cannot convert it", {}, result.reason());
             continue;
         }
         if (is_unsafe_output_name(e.name)) {
-            work.refuse(s, subject, "varnex would refuse to write it under its name",
+            work.refuse(s, subject, "varnex would refuse to write it under its name", {},
                         Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr});
             continue;
         }
@@ -117,7 +117,7 @@ void prove(PackWork& work) {
             std::optional<Diagnostic> why;
             std::optional<Bytes> base_output = base.output(i, name, why);
             if (!base_output) {
-                work.refuse(s, subject, "varnex no longer converts the base's record as it did", why);
+                work.refuse(s, subject, "varnex no longer converts the base's record as it did", {}, why);
                 continue;
             }
             want = Expected{host_name(name, in.text), std::move(*base_output)};

@@ -57,14 +57,14 @@ bool survey_base(PackWork& work) {
     const Subject walked{walked_word, SubjectForm::path};
     return walk_entries(base.entries(), nullptr, [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed) {
-            work.failure = finding(walked, "varnex cannot convert record " + std::to_string(e.index) + " of the base",
+            work.failure = finding(walked, "varnex cannot convert record " + std::to_string(e.index) + " of the base", {},
                                    base.reason());
             return false;
         }
         if (is_unsafe_output_name(e.name)) {
             work.failure = finding(walked, "varnex cannot write record " + std::to_string(e.index) +
                                                " of the base under its name",
-                                   Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr});
+                                   {}, Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr});
             return false;
         }
         Slot& s = work.slots[static_cast<size_t>(e.index)];

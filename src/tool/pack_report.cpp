@@ -17,10 +17,25 @@ std::string shown(const Subject& s, TextMode mode) {
     return s.text;
 }
 
+// The reason with each "%s" replaced by its name, shown.
+std::string reason_of(const Finding& f, TextMode mode) {
+    std::string out;
+    size_t next = 0;
+    for (size_t at = 0; at < f.reason.size(); ++at) {
+        if (f.reason.compare(at, 2, "%s") == 0 && next < f.names.size()) {
+            out += shown(f.names[next++], mode);
+            ++at;
+        } else {
+            out += f.reason[at];
+        }
+    }
+    return out;
+}
+
 std::string line_of(const Finding& f, TextMode mode) {
     std::string line = "varnex-tool: ";
     if (!f.subject.text.empty()) line += shown(f.subject, mode) + ": ";
-    line += f.reason;
+    line += reason_of(f, mode);
     if (f.diagnostic) line += ": " + diagnostic_words(*f.diagnostic, mode);
     return line + "\n";
 }

@@ -364,6 +364,14 @@ TEST(PackSafety, NamesAreShownAsTheyAre) {
     EXPECT_NE(r.out.find("added タイトル.TXT: 5 bytes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("added ?]0;x?: 1 byte"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    // Names inside a reason too.
+    write_file(dir / "files/BSTA\x1b" "005.KT2", bytes_of("x"));
+    r = pack(dir, {"base/CG.AGK", "base/STAGE.BGK", "files", "-o", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("varnex-tool: BSTA?005.KT2: an entry of kind ? never becomes a KT2 sprite set: name it BSTA?005\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
 }
 
 }  // namespace
