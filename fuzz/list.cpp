@@ -2,30 +2,90 @@
 // whole conversion of the same files in the same process: every file varnex
 // writes is listed, with its name and size, before the first damaged entry,
 // and varnex fails exactly when an entry is damaged or the palette is
-// missing. Nothing may stay on the heap.
+// missing. One of the tool's listings of the same words, in either text
+// mode, is held to its rules: the JSON is exactly what nlohmann writes for
+// it and keeps every word (as text or as hex); the lines show nothing the
+// display rule would change. Nothing may stay on the heap.
 //
 // Input: a flags byte (bit 0: data file, else archive pair; bit 1: the
-// conversion archive is GR.BGK, else STAGE.BGK), the first file's length (3
-// bytes, big-endian), the first file (control archive / index table), then
-// the second (conversion archive / data file).
+// conversion archive is GR.BGK, else STAGE.BGK; bit 2: names follow; bit 3:
+// the listing in UTF-8 mode, else bytes mode; bit 4: the lines, else the
+// JSON); with bit 2, a directory name and a base name for the first
+// container, each a length byte (at most 24 taken) and its bytes, any but
+// '/', '\\', ':' and zero (not UTF-8, control and C1 bytes welcome); the
+// first file's length (3 bytes, big-endian), the first file (control
+// archive / index table), then the second (conversion archive / data file).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/varnex_main.h"
 #include "diagnostics/reporter.h"
+#include "drivers/data_file_run.h"
 #include "drivers/inventory.h"
 #include "harness.h"
 #include "platform/byte_source.h"
 #include "platform/heap.h"
+#include "platform/printable.h"
+#include "tool/listing.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
 namespace fs = std::filesystem;
+
+namespace {
+
+// A name part of the input, with the bytes that would make it a path of
+// several parts (or end it) replaced.
+std::string name_part(fuzz::Input& input) {
+    const Bytes raw = input.take(std::min<size_t>(input.byte(), 24));
+    std::string out(raw.begin(), raw.end());
+    for (char& c : out)
+        if (c == '/' || c == '\\' || c == ':' || c == '\0') c = '_';
+    return out;
+}
+
+// One of the tool's two listings of words in mode, checked.
+void check_listing(const std::vector<std::string>& words, TextMode mode, bool lines) {
+    CollectingReporter unused;
+    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
+    std::string text;
+    if (lines) {
+        print_listing(run, words, false, [&](std::string_view piece) { text.append(piece); });
+        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        size_t from = 0;
+        for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+            const std::string line = text.substr(from, nl - from);
+            FUZZ_CHECK(printable(line, mode) == line);
+        }
+        FUZZ_CHECK(from == text.size());
+        return;
+    }
+    const ListingResult listed = print_json(run, words, [&](std::string_view piece) { text.append(piece); });
+    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    if (listed.head.unreadable_words != nullptr) {
+        FUZZ_CHECK(text.empty());
+    } else {
+        const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, nullptr, false);
+        FUZZ_CHECK(!doc.is_discarded());
+        FUZZ_CHECK(text == doc.dump(1) + "\n");
+        FUZZ_CHECK(doc["containers"].size() == words.size() && doc["containers_hex"].size() == words.size());
+        for (size_t k = 0; k < words.size(); ++k) {
+            const auto& shown = doc["containers"][k];
+            const auto& bytes = doc["containers_hex"][k];
+            FUZZ_CHECK(bytes.is_null() ? shown == utf8_of_text(words[k], mode) && utf8_of_text_is_exact(words[k], mode)
+                                       : bytes == hex_text(words[k]));
+        }
+        FUZZ_CHECK(doc["summary"]["stored_bytes"].get<long long>() >= 0);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silence_program_output();
@@ -37,18 +97,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input{data, size};
     const uint8_t flags = input.byte();
+    // The containers in a directory of their own ("d" first: never "out",
+    // "." or ".."), under names that may be anything a file name holds.
+    std::string dir = "d";
+    std::string base = (flags & 1) ? "GAME" : "CTRL";
+    if (flags & 4) {
+        dir += name_part(input);
+        base = name_part(input);
+    }
     const Bytes first = input.take(input.be(3));
     const Bytes second = input.rest();
+    fs::create_directory(dir);
     std::vector<std::string> words;
     if (flags & 1) {
-        fuzz::write_whole_file("GAME.IDX", first);
-        fuzz::write_whole_file("GAME.DAT", second);
-        words = {"GAME.DAT"};
+        const std::string data = dir + "/" + base + ".DAT";
+        // Where varnex looks for the index table: the base name cut to 8
+        // characters.
+        fuzz::write_whole_file(index_table_path(data), first);
+        fuzz::write_whole_file(data, second);
+        words = {data};
     } else {
-        const std::string conversion = (flags & 2) ? "GR.BGK" : "STAGE.BGK";
-        fuzz::write_whole_file("CTRL.AGK", first);
+        const std::string conversion = dir + ((flags & 2) ? "/GR.BGK" : "/STAGE.BGK");
+        fuzz::write_whole_file(dir + "/" + base + ".AGK", first);
         fuzz::write_whole_file(conversion, second);
-        words = {"CTRL.AGK", conversion};
+        words = {dir + "/" + base + ".AGK", conversion};
     }
     heap_set_budget(fuzz::kSmallBudget + (16u << 10));
 
@@ -88,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK((status == 1) == damaged);
     }
     for (const auto& f : fs::directory_iterator("out")) fs::remove(f.path());
+
+    check_listing(words, (flags & 8) ? TextMode::utf8 : TextMode::bytes, (flags & 16) != 0);
+    fs::remove_all(dir);
     heap_set_budget(kHeapBudget);
     return 0;
 }

@@ -174,9 +174,18 @@ void path_seeds() {
 
 void conversion_seeds() {
     const auto add = [](uint8_t flags, const Bytes& first, const Bytes& second) {
-        seed("conversion", Bytes{flags} + be(static_cast<uint32_t>(first.size()), 3) + first + second);
-        // The listing takes the same files: bit 0 the mode, bit 1 GR.BGK.
-        seed("list", Bytes{flags} + be(static_cast<uint32_t>(first.size()), 3) + first + second);
+        const Bytes files = be(static_cast<uint32_t>(first.size()), 3) + first + second;
+        seed("conversion", Bytes{flags} + files);
+        // The listing takes the same files (bit 0 the mode, bit 1 GR.BGK):
+        // as they are, listed in bytes mode; and in a directory named
+        // ゲーム in Shift-JIS, under a name of control and C1 bytes, listed
+        // in UTF-8 mode (bits 2 and 3); each as JSON and as lines (bit 4).
+        const uint8_t mode = flags & 3;
+        const Bytes names = Bytes{6, 0x83, 0x51, 0x81, 0x5B, 0x83, 0x80} + Bytes{6, 0x1B, ']', 0x9B, '3', 'm', 0x07};
+        seed("list", Bytes{mode} + files);
+        seed("list", Bytes{static_cast<uint8_t>(mode | 16)} + files);
+        seed("list", Bytes{static_cast<uint8_t>(mode | 4 | 8)} + names + files);
+        seed("list", Bytes{static_cast<uint8_t>(mode | 4 | 8 | 16)} + names + files);
     };
     // Archive pairs: STAGE.BGK, then PELDOR2.AGK with 1024-byte directories.
     ArchiveWriter control(2048);

@@ -63,7 +63,6 @@ int run(const RunContext& run, int argc, char** argv) {
 int varnex_main(int argc, char** argv, FreeSpaceQuery free_space) {
     // Progress lines and the prompt must show as they happen on a terminal.
     console_start();
-    console_reset();
     install_cleanup_handlers();
     const TextMode text = text_mode_from_locale();
     ConsoleReporter reporter(text);

@@ -9,7 +9,7 @@ namespace varnex {
 
 std::string shown_subject(const Diagnostic& d, TextMode mode) {
     const size_t split = d.data_from < d.subject.size() ? d.data_from : d.subject.size();
-    return printable(std::string_view(d.subject).substr(0, split)) +
+    return printable(std::string_view(d.subject).substr(0, split), mode) +
            shown_name(std::string_view(d.subject).substr(split), mode);
 }
 

@@ -27,14 +27,13 @@ struct Diagnostic {
     const char* detail = nullptr;
 };
 
-// The subject of a diagnostic as shown: its command-line part with control
-// bytes as '?', its name from data as the mode shows such names.
+// The subject of a diagnostic as shown: its command-line part as printable
+// shows host text, its name from data as the mode shows such names.
 std::string shown_subject(const Diagnostic& d, TextMode mode);
 
 // The line of a diagnostic without the program's prefix and newline: the
-// message, in the mode's text, with its subject (control bytes shown as
-// '?', a name from data shown as text of the mode) and, for a system error,
-// the C library's text of it.
+// message, in the mode's text, with its subject (as shown_subject shows it)
+// and, for a system error, the C library's text of it.
 std::string diagnostic_text(const Diagnostic& d, TextMode mode = TextMode::bytes);
 
 class Reporter {

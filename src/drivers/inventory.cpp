@@ -41,131 +41,164 @@ InventoryEntry entry_of(const LoadedEntry& e, CollectingReporter& collected) {
     return out;
 }
 
-// Every selected record of entries, damaged ones included; with a
-// directory (archives), each record's kind and offset, and the group letter
-// of its output name.
-void list_entries(const EntrySource& entries, CollectingReporter& collected, Inventory& inv,
-                  const uint8_t* directory, uint8_t group) {
+// Every selected record of entries, damaged ones included, handed on with
+// what describe adds (a record's kind and offset, and its group letter).
+template <class Describe>
+void list_entries(const EntrySource& entries, CollectingReporter& collected, InventoryVisitor& visit,
+                  InventorySummary& summary, Describe&& describe) {
     collected.clear();
     walk_entries(entries, nullptr, [&](LoadedEntry& e) {
         InventoryEntry entry = entry_of(e, collected);
-        if (directory != nullptr) {
-            const DirEntry d = dir_entry_at(directory, e.index);
-            entry.group = group;
-            entry.kind = d.kind;
-            entry.offset = d.offset;
-        }
-        inv.entries.push_back(std::move(entry));
+        describe(entry);
+        summary.add(entry);
+        visit.entry(entry);
         return true;
     });
 }
 
-void pair_inventory(const RunContext& run, CollectingReporter& collected, Inventory& inv, const std::string& control,
-                    const std::string& conversion) {
+void pair_inventory(const RunContext& run, CollectingReporter& collected, InventoryHead& head, InventoryVisitor& visit,
+                    InventorySummary& summary) {
+    const std::string& control = head.containers[0];
     ArchivePair pair;
     pair.control = control;
-    pair.conversion = conversion;
+    pair.conversion = head.containers[1];
     container_mode(control, run.dos_paths(), &pair.control_group);
     open_archive_pair(run, pair, true);
-    inv.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
-    inv.directory_bytes = pair.names.dir_bytes;
+    head.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
+    head.directory_bytes = pair.names.dir_bytes;
 
     const auto unreadable = [&](const char* words) {
-        inv.unreadable_words = words;
-        if (!collected.diagnostics.empty()) inv.unreadable = collected.diagnostics.back();
-        inv.directory_bytes.reset();
+        head.unreadable_words = words;
+        if (!collected.diagnostics.empty()) head.unreadable = collected.diagnostics.back();
+        head.directory_bytes.reset();
+        visit.head(head);
     };
     switch (pair.stage) {
         case PairStage::bad_conversion_name:
-            inv.directory_bytes.reset();
-            inv.unreadable_words = "the conversion archive's name has no extension letter";
+            head.directory_bytes.reset();
+            head.unreadable_words = "the conversion archive's name has no extension letter";
+            visit.head(head);
             return;
         case PairStage::no_control_directory: return unreadable("the control archive's directory cannot be read");
         case PairStage::no_conversion_directory:
             return unreadable("the conversion archive's directory cannot be read");
-        case PairStage::palette_entry_failed: {
-            // The control archive's record at which the search failed comes
-            // first: varnex stops there.
-            inv.palette_missing = true;
-            InventoryEntry entry;
-            entry.control = true;
-            entry.record = pair.failed_record;
-            entry.group = pair.control_group;
-            entry.kind = pair.search_entry.kind;
-            entry.offset = pair.search_entry.offset;
-            entry.stored_size = pair.search_entry.stored_size;
-            if (!collected.diagnostics.empty()) entry.error = collected.diagnostics.back();
-            inv.entries.push_back(std::move(entry));
-            break;
-        }
-        case PairStage::no_palette: inv.palette_missing = true; break;
+        case PairStage::palette_entry_failed:
+        case PairStage::no_palette: head.palette_missing = true; break;
         case PairStage::ready: break;
     }
     if (pair.palette_record >= 0) {
-        inv.palette_record = pair.palette_record;
+        head.palette_record = pair.palette_record;
         // As varnex would name the palette's record, were the control archive converted.
         const PairNames control_names = pair_names(control, run.dos_paths()).value_or(PairNames{});
-        inv.palette_name =
+        head.palette_name =
             archive_output_name(control_names, pair.search_entry.kind, pair.palette_record, EntryResult::stored);
     }
+    visit.head(head);
+    if (pair.stage == PairStage::palette_entry_failed) {
+        // The control archive's record at which the search failed comes
+        // first: varnex stops there.
+        InventoryEntry entry;
+        entry.control = true;
+        entry.record = pair.failed_record;
+        entry.group = pair.control_group;
+        entry.kind = pair.search_entry.kind;
+        entry.offset = pair.search_entry.offset;
+        entry.stored_size = pair.search_entry.stored_size;
+        if (!collected.diagnostics.empty()) entry.error = collected.diagnostics.back();
+        summary.add(entry);
+        visit.entry(entry);
+    }
     const ArchiveEntries entries = conversion_entries(run, pair);
-    list_entries(entries, collected, inv, pair.walked_directory(), pair.names.conversion_group);
+    const uint8_t* directory = pair.walked_directory();
+    const uint8_t group = pair.names.conversion_group;
+    list_entries(entries, collected, visit, summary, [&](InventoryEntry& entry) {
+        const DirEntry d = dir_entry_at(directory, entry.record);
+        entry.group = group;
+        entry.kind = d.kind;
+        entry.offset = d.offset;
+    });
 }
 
-void data_inventory(const RunContext& run, CollectingReporter& collected, Inventory& inv, const std::string& path) {
-    inv.mode = InventoryMode::data;
+void data_inventory(const RunContext& run, CollectingReporter& collected, InventoryHead& head, InventoryVisitor& visit,
+                    InventorySummary& summary) {
+    head.mode = InventoryMode::data;
     DataFile data;
-    data.path = path;
+    data.path = head.containers[0];
     open_data_file(run, data);
     const uint8_t* table = data.index_table.data();
     switch (data.stage) {
         case DataStage::no_index:
-            inv.unreadable_words = "the index table cannot be read";
-            if (!collected.diagnostics.empty()) inv.unreadable = collected.diagnostics.back();
+            head.unreadable_words = "the index table cannot be read";
+            if (!collected.diagnostics.empty()) head.unreadable = collected.diagnostics.back();
+            visit.head(head);
             return;
         // The search walks the data file's own records: the one at which it
         // failed is the listing's first damaged entry.
-        case DataStage::palette_entry_failed: inv.palette_missing = true; break;
-        case DataStage::no_palette: inv.palette_missing = true; break;
+        case DataStage::palette_entry_failed: head.palette_missing = true; break;
+        case DataStage::no_palette: head.palette_missing = true; break;
         case DataStage::ready: break;
     }
     if (data.palette_record >= 0) {
-        inv.palette_record = data.palette_record;
+        head.palette_record = data.palette_record;
         std::string name;
         std::string extension;
         index_entry_name(table, data.palette_record, name, extension);
-        inv.palette_name = name + extension;
+        head.palette_name = name + extension;
     }
-    const size_t first = inv.entries.size();
-    list_entries(data_file_entries(run, data), collected, inv, nullptr, 0);
-    for (size_t k = first; k < inv.entries.size(); ++k)
-        inv.entries[k].offset = index_entry_offset(table, inv.entries[k].record);
+    visit.head(head);
+    list_entries(data_file_entries(run, data), collected, visit, summary,
+                 [&](InventoryEntry& entry) { entry.offset = index_entry_offset(table, entry.record); });
 }
+
+// Keeps every entry, for the whole inventory at once.
+class Collector final : public InventoryVisitor {
+public:
+    explicit Collector(Inventory& inv) : inv_(inv) {}
+    void head(const InventoryHead& head) override { static_cast<InventoryHead&>(inv_) = head; }
+    void entry(const InventoryEntry& e) override { inv_.entries.push_back(e); }
+
+private:
+    Inventory& inv_;
+};
 
 }  // namespace
 
+void InventorySummary::add(const InventoryEntry& e) {
+    const bool is_damaged = e.outcome == EntryOutcome::damaged;
+    if (is_damaged) ++damaged;
+    // A control archive's record is no entry of the listed container.
+    if (e.control) return;
+    ++entries;
+    if (is_damaged) return;
+    stored_bytes += e.stored_size;
+    written_bytes += e.written_size;
+}
+
 InventorySummary Inventory::summary() const {
     InventorySummary s;
-    for (const InventoryEntry& e : entries) {
-        if (e.outcome == EntryOutcome::damaged) ++s.damaged;
-        // A control archive's record is no entry of the listed container.
-        if (e.control) continue;
-        ++s.entries;
-        s.stored_bytes += e.stored_size;
-        if (e.outcome != EntryOutcome::damaged) s.written_bytes += e.written_size;
-    }
+    for (const InventoryEntry& e : entries) s.add(e);
     return s;
 }
 
-Inventory take_inventory(const RunContext& run, const std::vector<std::string>& words) {
+InventorySummary take_inventory(const RunContext& run, const std::vector<std::string>& words, InventoryVisitor& visit) {
     CollectingReporter collected;
     const RunContext quiet{collected, run.files, run.free_space, run.text};
-    Inventory inv;
-    inv.containers = words;
+    InventoryHead head;
+    head.containers = words;
+    InventorySummary summary;
     if (words.size() == 2)
-        pair_inventory(quiet, collected, inv, words[0], words[1]);
+        pair_inventory(quiet, collected, head, visit, summary);
     else if (words.size() == 1)
-        data_inventory(quiet, collected, inv, words[0]);
+        data_inventory(quiet, collected, head, visit, summary);
+    else
+        visit.head(head);
+    return summary;
+}
+
+Inventory take_inventory(const RunContext& run, const std::vector<std::string>& words) {
+    Inventory inv;
+    Collector collect(inv);
+    take_inventory(run, words, collect);
     return inv;
 }
 

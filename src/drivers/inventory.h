@@ -1,6 +1,8 @@
 // What a container holds, entry by entry, as the conversion would take it,
 // without writing anything: the same opening, palette search and walk as
-// the conversion, going on past a damaged entry.
+// the conversion, going on past a damaged entry. The entries are handed on
+// one by one as the walk meets them, so that a listing of any length holds
+// no more than the container's directory or index table and one entry.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -29,20 +31,13 @@ struct InventoryEntry {
 
 enum class InventoryMode { pair, shared, data };
 
-struct InventorySummary {
-    long long entries = 0;  // of the listed container
-    long long stored_bytes = 0;
-    long long written_bytes = 0;
-    int damaged = 0;  // a failed palette search's record included
-};
-
-struct Inventory {
+// What the containers are, known once they are open, before any entry.
+struct InventoryHead {
     InventoryMode mode = InventoryMode::pair;
     std::vector<std::string> containers;  // as given
     std::optional<int32_t> directory_bytes;
     std::optional<int32_t> palette_record;
     std::string palette_name;  // the output name varnex gives the palette's record
-    std::vector<InventoryEntry> entries;
     // The container cannot be read at all: no directory or index table, or
     // a conversion archive name without a group letter. No entries then.
     std::optional<Diagnostic> unreadable;
@@ -50,13 +45,44 @@ struct Inventory {
     // The palette search stopped at a damaged entry (listed first), or found
     // no palette block: varnex stops there, the listing goes on.
     bool palette_missing = false;
+};
 
-    InventorySummary summary() const;
+struct InventorySummary {
+    long long entries = 0;  // of the listed container
+    // The stored sizes of the entries that are not damaged: a damaged
+    // record's size is a claim that its data need not bear out (past the
+    // end of the container, or negative). So both byte counts are over the
+    // same entries, those that varnex writes.
+    long long stored_bytes = 0;
+    long long written_bytes = 0;
+    int damaged = 0;  // a failed palette search's record included
+
+    void add(const InventoryEntry& e);
+};
+
+// What a front end does with an inventory as it is taken.
+class InventoryVisitor {
+public:
+    virtual ~InventoryVisitor() = default;
+    // Once, when the containers are open or found unreadable (no entry
+    // follows then).
+    virtual void head(const InventoryHead& head) = 0;
+    // Each listed entry in order, valid during the call only.
+    virtual void entry(const InventoryEntry& e) = 0;
 };
 
 // words: varnex's word forms without the output directory (CTRL.xGK
 // CONV.xGK, or FILE.DAT). run's reporter is not used: each entry keeps its
-// own diagnostic.
+// own diagnostic. Returns the summary of the entries visited.
+InventorySummary take_inventory(const RunContext& run, const std::vector<std::string>& words, InventoryVisitor& visit);
+
+// The whole inventory at once, for a caller that looks at it as a whole.
+struct Inventory : InventoryHead {
+    std::vector<InventoryEntry> entries;
+
+    InventorySummary summary() const;
+};
+
 Inventory take_inventory(const RunContext& run, const std::vector<std::string>& words);
 
 }  // namespace varnex

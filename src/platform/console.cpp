@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,14 @@ void flush_out() {
 }  // namespace
 
 void console_start() {
+    g_out_error = 0;
+    std::clearerr(stdout);
+    if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+        g_out_error = EBADF;
+        // The lowest free descriptor: standard input's first when that was
+        // closed too (it then reads as its end, as a closed one does).
+        if (::open("/dev/null", O_RDONLY) == STDIN_FILENO) ::open("/dev/null", O_RDONLY);
+    }
     if (::isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
@@ -30,6 +39,8 @@ void console_out(std::string_view bytes) {
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_out_failure();
 }
+
+void console_out_utf8(std::string_view text) { console_out(text); }
 
 void console_flush() { flush_out(); }
 
@@ -44,11 +55,6 @@ int console_finish() {
     // the one noted then.
     if (std::ferror(stdout) && g_out_error == 0) g_out_error = EIO;
     return g_out_error;
-}
-
-void console_reset() {
-    g_out_error = 0;
-    std::clearerr(stdout);
 }
 
 }  // namespace varnex

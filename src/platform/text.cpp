@@ -3,35 +3,26 @@
 #include <optional>
 
 #include "platform/charset.h"
+#include "platform/printable.h"
 #include "platform/sjis.h"
+#include "platform/utf8.h"
 
 namespace varnex {
 namespace {
 
-bool is_control(std::string_view utf8) {
-    const auto b0 = static_cast<uint8_t>(utf8[0]);
-    if (utf8.size() == 1) return b0 < 0x20 || b0 == 0x7F;
-    // C1 controls, U+0080 to U+009F: C2 80 to C2 9F.
-    return utf8.size() == 2 && b0 == 0xC2 && static_cast<uint8_t>(utf8[1]) < 0xA0;
-}
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
 
 std::string shown_name(std::string_view dos_name, TextMode mode) {
+    if (mode == TextMode::bytes) return printable(dos_name, mode);
     std::string out;
     for (size_t i = 0; i < dos_name.size();) {
         const size_t len = sjis_char_length(dos_name, i);
         const std::string_view c = dos_name.substr(i, len);
         i += len;
-        if (mode == TextMode::bytes) {
-            for (char b : c) {
-                const auto u = static_cast<uint8_t>(b);
-                out += (u < 0x20 || u == 0x7F) ? '?' : b;
-            }
-            continue;
-        }
         const std::optional<std::string> converted = cp932_char_to_utf8(c);
-        if (converted && !converted->empty() && !is_control(*converted))
+        if (converted && !converted->empty() && !is_utf8_control(*converted))
             out += *converted;
         else
             out.append(len, '?');
@@ -47,10 +38,47 @@ std::string utf8_text(std::string_view dos_name) {
         if (converted && !converted->empty())
             out += *converted;
         else
-            for (size_t k = 0; k < len; ++k) out += "\xEF\xBF\xBD";
+            for (size_t k = 0; k < len; ++k) out += kReplacement;
         i += len;
     }
     return out;
+}
+
+std::string utf8_of_text(std::string_view text, TextMode mode) {
+    if (mode == TextMode::bytes) return utf8_text(text);
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = utf8_char_length(text, i);
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string hex_text(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+bool utf8_of_text_is_exact(std::string_view text, TextMode mode) {
+    const std::string utf8 = utf8_of_text(text, mode);
+    if (mode == TextMode::utf8) return utf8 == text;
+    // CP932 gives some characters two codes (NEC and IBM extensions): the
+    // text must come back to its own.
+    const std::optional<std::string> back = utf8_to_cp932(utf8);
+    return back && *back == text;
 }
 
 std::string host_name(std::string_view dos_name, TextMode mode) {

@@ -17,7 +17,8 @@ enum class TextMode { bytes, utf8 };
 TextMode text_mode_from_locale();
 
 // A name from container data as it is shown: in bytes mode its bytes, each
-// control byte as '?'; in UTF-8 mode each character converted from CP932,
+// control byte (C0, DEL, and C1: a byte 0x80 to 0x9F that begins no
+// double-byte character) as '?'; in UTF-8 mode each character converted from CP932,
 // and each byte that does not convert, and each control character (C0, DEL,
 // C1), as '?'. Either way one column per byte of the name: a double-byte
 // character takes two, as on the DOS screen.
@@ -27,6 +28,20 @@ std::string shown_name(std::string_view dos_name, TextMode mode);
 // character (JSON): each CP932 character converted, each byte that does not
 // convert as U+FFFD; control characters stay as they are.
 std::string utf8_text(std::string_view dos_name);
+
+// A text from outside the data (a command-line word) as UTF-8 for such a
+// document: in bytes mode read as CP932, as utf8_text reads a name; in
+// UTF-8 mode the text itself, each byte that is no part of a valid UTF-8
+// character as U+FFFD.
+std::string utf8_of_text(std::string_view text, TextMode mode);
+
+// Whether utf8_of_text keeps all of the text: its result converts back to
+// exactly these bytes.
+bool utf8_of_text_is_exact(std::string_view text, TextMode mode);
+
+// The bytes in lower-case hexadecimal, two digits each: the form that keeps
+// any name or word whole beside a text reading that may not.
+std::string hex_text(std::string_view bytes);
 
 // The host file name of a name from container data: in bytes mode its
 // bytes; in UTF-8 mode the name converted from CP932 when all of it

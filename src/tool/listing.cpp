@@ -5,10 +5,12 @@
 #include <string>
 
 #include "containers/archive.h"
-#include "tool/words.h"
+#include "diagnostics/english.h"
 
 namespace varnex {
 namespace {
+
+using nlohmann::ordered_json;
 
 const char* outcome_name(EntryOutcome o) {
     switch (o) {
@@ -30,68 +32,112 @@ std::string byte_text(uint8_t b) {
     return text;
 }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    char pair[4];
-    for (char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(static_cast<uint8_t>(c)));
-        out += pair;
-    }
-    return out;
-}
-
 std::string entry_error(const InventoryEntry& e, TextMode mode) {
-    std::string words = e.error ? diagnostic_words(*e.error, mode) : "damaged";
+    std::string words = e.error ? english_text(*e.error, mode) : "damaged";
     if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
     return words;
 }
 
-std::string summary_line(const Inventory& inv) {
-    const InventorySummary s = inv.summary();
+std::string summary_line(const InventorySummary& s) {
     return std::to_string(s.entries) + " entries, " + std::to_string(s.stored_bytes) + " bytes stored, " +
            std::to_string(s.written_bytes) + " bytes written, " + std::to_string(s.damaged) + " damaged";
 }
 
-}  // namespace
+class Lines final : public InventoryVisitor {
+public:
+    Lines(TextMode mode, bool damaged_only, InventoryHead& head, const ListingOut& out)
+        : mode_(mode), damaged_only_(damaged_only), head_(head), out_(out) {}
 
-void print_listing(std::ostream& out, const Inventory& inv, TextMode mode, bool damaged_only) {
-    if (!damaged_only) out << "record group kind    offset    stored  becomes     written  name\n";
-    const bool archives = inv.mode != InventoryMode::data;
-    for (const InventoryEntry& e : inv.entries) {
-        if (damaged_only && e.outcome != EntryOutcome::damaged) continue;
-        char head[96];
+    void head(const InventoryHead& head) override {
+        head_ = head;
+        if (head.unreadable_words == nullptr && !damaged_only_)
+            out_("record group kind    offset    stored  becomes     written  name\n");
+    }
+
+    void entry(const InventoryEntry& e) override {
+        if (damaged_only_ && e.outcome != EntryOutcome::damaged) return;
+        char columns[96];
+        const bool archives = head_.mode != InventoryMode::data;
         const std::string group = archives ? byte_text(static_cast<uint8_t>(group_letter(e.group))) : "-";
         const std::string kind = archives ? byte_text(e.kind) : "-";
-        std::snprintf(head, sizeof head, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
+        std::snprintf(columns, sizeof columns, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
                       group.c_str(), kind.c_str(), static_cast<long>(e.offset), static_cast<long>(e.stored_size),
                       outcome_name(e.outcome));
-        out << head;
+        std::string line = columns;
         if (e.outcome == EntryOutcome::damaged) {
-            out << "      -  " << entry_error(e, mode) << "\n";
+            line += "      -  " + entry_error(e, mode_) + "\n";
         } else {
             char size[16];
             std::snprintf(size, sizeof size, "%7ld", static_cast<long>(e.written_size));
-            out << size << "  " << shown_name(e.name, mode) << "\n";
+            line += std::string(size) + "  " + shown_name(e.name, mode_) + "\n";
         }
+        out_(line);
     }
-    if (inv.palette_missing)
-        out << "no palette block: varnex stops before its first file; sprite sets are sized without one\n";
-    out << summary_line(inv) << "\n";
+
+private:
+    TextMode mode_;
+    bool damaged_only_;
+    InventoryHead& head_;
+    const ListingOut& out_;
+};
+
+// A value as ordered_json's dump(1) writes it where it stands depth levels
+// deep in the document: its lines after the first indented by depth
+// spaces. Every text is made UTF-8 before it gets here; should one not be,
+// it is written with U+FFFD rather than thrown for.
+std::string dumped(const ordered_json& value, int depth) {
+    const std::string text = value.dump(1, ' ', false, ordered_json::error_handler_t::replace);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        // A newline inside a string is escaped: each one here ends a line.
+        if (c == '\n') out.append(static_cast<size_t>(depth), ' ');
+    }
+    return out;
 }
 
-void print_json(std::ostream& out, const Inventory& inv) {
-    using nlohmann::ordered_json;
-    ordered_json doc;
-    doc["mode"] = inv.mode == InventoryMode::pair ? "pair" : inv.mode == InventoryMode::shared ? "shared" : "data";
-    doc["containers"] = inv.containers;
-    doc["directory_bytes"] = inv.directory_bytes ? ordered_json(*inv.directory_bytes) : ordered_json(nullptr);
-    if (inv.palette_record)
-        doc["palette"] = ordered_json{{"record", *inv.palette_record}, {"name", utf8_text(inv.palette_name)}};
-    else
-        doc["palette"] = nullptr;
-    ordered_json entries = ordered_json::array();
-    const bool archives = inv.mode != InventoryMode::data;
-    for (const InventoryEntry& e : inv.entries) {
+std::string member(const char* key, const ordered_json& value) {
+    return std::string(" \"") + key + "\": " + dumped(value, 1);
+}
+
+// The document as ordered_json's dump(1) would write it whole, followed by
+// a newline, but written as it is made: the members before "entries", each
+// entry as it comes, then the summary.
+class Json final : public InventoryVisitor {
+public:
+    Json(TextMode mode, InventoryHead& head, const ListingOut& out) : mode_(mode), head_(head), out_(out) {}
+
+    void head(const InventoryHead& head) override {
+        head_ = head;
+        if (head.unreadable_words != nullptr) return;
+        ordered_json containers = ordered_json::array();
+        ordered_json containers_hex = ordered_json::array();
+        for (const std::string& word : head.containers) {
+            containers.push_back(utf8_of_text(word, mode_));
+            const bool exact = utf8_of_text_is_exact(word, mode_);
+            containers_hex.push_back(exact ? ordered_json(nullptr) : ordered_json(hex_text(word)));
+        }
+        const char* mode = head.mode == InventoryMode::pair     ? "pair"
+                           : head.mode == InventoryMode::shared ? "shared"
+                                                                : "data";
+        std::string text = "{\n";
+        text += member("mode", mode) + ",\n";
+        text += member("containers", containers) + ",\n";
+        text += member("containers_hex", containers_hex) + ",\n";
+        text += member("directory_bytes",
+                       head.directory_bytes ? ordered_json(*head.directory_bytes) : ordered_json(nullptr)) +
+                ",\n";
+        const ordered_json palette =
+            head.palette_record ? ordered_json{{"record", *head.palette_record}, {"name", utf8_text(head.palette_name)}}
+                                : ordered_json(nullptr);
+        text += member("palette", palette) + ",\n";
+        text += " \"entries\": [";
+        out_(text);
+    }
+
+    void entry(const InventoryEntry& e) override {
+        const bool archives = head_.mode != InventoryMode::data;
         const bool damaged = e.outcome == EntryOutcome::damaged;
         ordered_json j;
         j["record"] = e.record;
@@ -102,18 +148,50 @@ void print_json(std::ostream& out, const Inventory& inv) {
         j["stored_size"] = e.stored_size;
         j["result"] = outcome_name(e.outcome);
         j["name"] = damaged ? ordered_json(nullptr) : ordered_json(utf8_text(e.name));
-        j["name_hex"] = damaged ? ordered_json(nullptr) : ordered_json(hex(e.name));
+        j["name_hex"] = damaged ? ordered_json(nullptr) : ordered_json(hex_text(e.name));
         j["written_size"] = damaged ? ordered_json(nullptr) : ordered_json(e.written_size);
-        j["error"] = damaged ? ordered_json(entry_error(e, TextMode::utf8)) : ordered_json(nullptr);
-        entries.push_back(std::move(j));
+        // The reason as the run shows it, then as UTF-8: in bytes mode its
+        // command-line words are Shift-JIS.
+        j["error"] = damaged ? ordered_json(utf8_of_text(entry_error(e, mode_), mode_)) : ordered_json(nullptr);
+        out_((any_ ? ",\n  " : "\n  ") + dumped(j, 2));
+        any_ = true;
     }
-    doc["entries"] = std::move(entries);
-    const InventorySummary s = inv.summary();
-    doc["summary"] = ordered_json{{"entries", s.entries},
-                                  {"stored_bytes", s.stored_bytes},
-                                  {"written_bytes", s.written_bytes},
-                                  {"damaged", s.damaged}};
-    out << doc.dump(1) << "\n";
+
+    void finish(const InventorySummary& s) {
+        const ordered_json summary{{"entries", s.entries},
+                                   {"stored_bytes", s.stored_bytes},
+                                   {"written_bytes", s.written_bytes},
+                                   {"damaged", s.damaged}};
+        out_((any_ ? "\n ],\n" : "],\n") + member("summary", summary) + "\n}\n");
+    }
+
+private:
+    TextMode mode_;
+    InventoryHead& head_;
+    const ListingOut& out_;
+    bool any_ = false;
+};
+
+}  // namespace
+
+ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only,
+                            const ListingOut& out) {
+    ListingResult r;
+    Lines lines(run.text, damaged_only, r.head, out);
+    r.summary = take_inventory(run, words, lines);
+    if (r.head.unreadable_words != nullptr) return r;
+    if (r.head.palette_missing)
+        out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
+    out(summary_line(r.summary) + "\n");
+    return r;
+}
+
+ListingResult print_json(const RunContext& run, const std::vector<std::string>& words, const ListingOut& out) {
+    ListingResult r;
+    Json json(run.text, r.head, out);
+    r.summary = take_inventory(run, words, json);
+    if (r.head.unreadable_words == nullptr) json.finish(r.summary);
+    return r;
 }
 
 }  // namespace varnex

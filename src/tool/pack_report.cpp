@@ -1,8 +1,7 @@
 #include "tool/pack_report.h"
 
-#include "platform/console.h"
+#include "diagnostics/english.h"
 #include "platform/printable.h"
-#include "tool/words.h"
 
 namespace varnex {
 namespace {
@@ -11,7 +10,7 @@ std::string shown(const Subject& s, TextMode mode) {
     switch (s.form) {
         case SubjectForm::data_name: return shown_name(s.text, mode);
         case SubjectForm::host_name:
-        case SubjectForm::path: return printable(s.text);
+        case SubjectForm::path: return printable(s.text, mode);
         case SubjectForm::none: return s.text;
     }
     return s.text;
@@ -36,7 +35,7 @@ std::string line_of(const Finding& f, TextMode mode) {
     std::string line = "varnex-tool: ";
     if (!f.subject.text.empty()) line += shown(f.subject, mode) + ": ";
     line += reason_of(f, mode);
-    if (f.diagnostic) line += ": " + diagnostic_words(*f.diagnostic, mode);
+    if (f.diagnostic) line += ": " + english_text(*f.diagnostic, mode);
     return line + "\n";
 }
 
@@ -74,15 +73,6 @@ int run_pack(const PackOptions& options, std::ostream& out, std::ostream& err) {
     const PackLines lines = pack_lines(outcome, options.verbose);
     err << lines.err;
     out << lines.out;
-    return outcome.status();
-}
-
-int pack_command(const PackOptions& options) {
-    const PackOutcome outcome = pack(options);
-    const PackLines lines = pack_lines(outcome, options.verbose);
-    if (!lines.err.empty()) console_err(lines.err);
-    console_out(lines.out);
-    console_flush();
     return outcome.status();
 }
 

@@ -19,8 +19,4 @@ PackLines pack_lines(const PackOutcome& outcome, bool verbose);
 // Runs pack and writes its lines to out and err; the exit status.
 int run_pack(const PackOptions& options, std::ostream& out, std::ostream& err);
 
-// Runs pack for the command line: its lines through the console, as varnex
-// writes its own (converted for a Windows console). The exit status.
-int pack_command(const PackOptions& options);
-
 }  // namespace varnex

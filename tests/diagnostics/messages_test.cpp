@@ -7,6 +7,7 @@
 #include <iconv.h>
 #endif
 
+#include <algorithm>
 #include <string>
 
 namespace varnex {
@@ -44,6 +45,28 @@ std::string cp932_to_utf8(const std::string& in) {
 
 TEST(Messages, ShiftJisBytesReadBackAsTheReadableText) {
     for (const Message* m : msg::all) EXPECT_EQ(cp932_to_utf8(m->sjis), m->readable);
+}
+
+size_t count_of(const std::string& text, const std::string& slot) {
+    size_t n = 0;
+    for (size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + 1)) ++n;
+    return n;
+}
+
+// Every message has an English reading, ASCII text with the slots of the
+// message, so that an English front end can tell any diagnostic.
+TEST(Messages, EachHasAnEnglishReadingWithItsSlots) {
+    for (const Message* m : msg::all) {
+        SCOPED_TRACE(m->readable);
+        ASSERT_NE(m->english, nullptr);
+        const std::string english = m->english;
+        EXPECT_FALSE(english.empty());
+        for (char c : english) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+        // The subject's slot; short_write's second %s is a word of its own.
+        EXPECT_EQ(count_of(english, "%s"), std::min<size_t>(count_of(m->readable, "%s"), 1));
+        EXPECT_EQ(count_of(english, "%m"), count_of(m->readable, "%m"));
+        EXPECT_EQ(count_of(english, "%ld"), count_of(m->readable, "%ld"));
+    }
 }
 
 }  // namespace

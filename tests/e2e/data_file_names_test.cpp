@@ -47,6 +47,10 @@ TEST(DataFileNames, OutputNameIsTheFieldTextUpToItsEnd) {
         // Control bytes go to the file name as they are, never to the terminal.
         {"A\x01" "B", "T\x7F", "A\x01" "B.T\x7F", "A?B.T?"},
         {"\x1b[2J", "BIN", "\x1b[2J.BIN", "?[2J.BIN"},
+        // A byte 0x80-0x9F that begins no double-byte character is C1 (0x9B
+        // is CSI on an 8-bit terminal); with its trail byte it is a character.
+        {"\x9b" "31m", "TXT", "\x9b" "31m.TXT", "?31m.TXT"},
+        {"\x83\x80\x90", "BIN", "\x83\x80\x90.BIN", "\x83\x80?.BIN"},
     };
     const Bytes data = plain_data(60);
     for (const Case& c : cases) {
@@ -85,6 +89,7 @@ TEST(DataFileNames, NameThatWouldLeaveTheOutputDirectoryIsRefused) {
         {"C:VICTIM", "", "C:VICTIM", "VICTIM"},
         {"VICTIM", ":X", "VICTIM.:X", ""},
         {"sub/\x01", "", "sub/?", ""},
+        {"sub/\x9b", "", "sub/?", ""},
     };
     const Bytes victim_bytes = bytes_of("keep me");
     for (const Case& c : cases) {

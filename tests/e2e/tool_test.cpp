@@ -260,7 +260,15 @@ TEST(Tool, CommandLineAndExitStatus) {
         {{"list", "MAIN.DAT", "MORE.DAT"}, 2, "varnex-tool: a data file takes no second container"},
         {{"list", "CG.AGK"}, 2, "varnex-tool: an archive pair needs the conversion archive too"},
         {{"list", "MAIN.TXT"}, 2, "varnex-tool: the first container is neither .xGK nor .DAT"},
-        {{"frobnicate"}, 2, "varnex-tool: "},
+        {{"frobnicate"}, 2, "varnex-tool: frobnicate is no command of varnex-tool"},
+        {{"bogus", "MAIN.DAT"}, 2,
+         "varnex-tool: bogus is no command of varnex-tool; the commands are list, test, pack and help\n"},
+        {{"list", "-o.DAT"}, 2,
+         "varnex-tool: -o.DAT was taken as an option, which list does not have; name a container that begins "
+         "with '-' as ./-o.DAT, or put -- before it\n"},
+        {{"list", "--", "-o.DAT"}, 1, "varnex-tool: the index table cannot be read: -o.IDX: No such file"},
+        {{"list", "--frob", "MAIN.DAT"}, 2, "varnex-tool: --frob was taken as an option, which list does not have"},
+        {{"--frob"}, 2, "varnex-tool: --frob is no option of varnex-tool\n"},
         {{"list", "OTHER.DAT"}, 1, "varnex-tool: the index table cannot be read: OTHER.IDX: No such file"},
         {{"--version"}, 0, ""},
         {{"list", "MAIN.DAT"}, 0, ""},
@@ -272,6 +280,12 @@ TEST(Tool, CommandLineAndExitStatus) {
         EXPECT_EQ(r.err.substr(0, c.err_starts.size()), c.err_starts);
     }
     EXPECT_EQ(run_tool({"--version"}, dir.path()).out, "varnex-tool 3.0\n");
+    const std::string help = run_tool({"--help"}, dir.path()).out;
+    EXPECT_EQ(run_tool({"help"}, dir.path()).out, help);
+    EXPECT_EQ(run_tool({"help", "--help"}, dir.path()).out, help);
+    EXPECT_EQ(help.substr(0, help.find('\n')),
+              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, packs "
+              "edited files back into them, and gives the help of each command (help COMMAND).");
     // One page for each command, however it is asked for.
     for (const std::string command : {"list", "test"}) {
         const RunResult a = run_tool({"help", command}, dir.path());
@@ -280,6 +294,36 @@ TEST(Tool, CommandLineAndExitStatus) {
         EXPECT_EQ(b.status, 0);
         EXPECT_EQ(a.out, b.out);
         EXPECT_NE(a.out.find("Usage: varnex-tool " + command), std::string::npos) << a.out;
+    }
+}
+
+// A container named in Shift-JIS, as these games' files are (ゲーム.DAT):
+// the JSON shows the path as the locale reads it, and its bytes beside it
+// where that reading loses them. It aborted once on the path's bytes.
+TEST(Tool, ShiftJisContainerPathsInEveryLocale) {
+    ScratchDir dir;
+    write_data(dir);
+    const std::string game = "\x83\x51\x81\x5B\x83\x80";
+    fs::copy_file(dir / "MAIN.DAT", dir / (game + ".DAT"));
+    fs::copy_file(dir / "MAIN.IDX", dir / (game + ".IDX"));
+    struct Case {
+        std::string locale;
+        json shown, hex;
+    } cases[] = {
+        {"LC_ALL=C", "ゲーム.DAT", nullptr},
+        {"LC_ALL=C.UTF-8", "\uFFFDQ\uFFFD[\uFFFD\uFFFD.DAT", "8351815b83802e444154"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const RunResult r = run_tool({"list", "--json", game + ".DAT"}, dir.path(), {c.locale});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const json doc = json::parse(r.out);
+        EXPECT_EQ(r.out, doc.dump(1) + "\n");
+        EXPECT_EQ(doc["containers"], json::array({c.shown}));
+        EXPECT_EQ(doc["containers_hex"], json::array({c.hex}));
+        EXPECT_EQ(doc["summary"]["entries"], 4);
+        EXPECT_EQ(run_tool({"test", game + ".DAT"}, dir.path(), {c.locale}).status, 0);
     }
 }
 

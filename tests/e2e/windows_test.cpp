@@ -1,10 +1,12 @@
 // The rules that only the Windows build has: names reach the file system as
 // UTF-16 from CP932, names that Windows cannot hold are refused before
 // anything is deleted, drive letters name real drives, a read-only old file
-// is replaced, and neither the files nor the lines get a CR.
+// is replaced, neither the files nor the lines get a CR, and on a console
+// both programs' lines are its UTF-16 text.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -187,6 +189,54 @@ TEST(Windows, FilesAndLinesAreByteExactWithoutCr) {
     ASSERT_FALSE(missing.err.empty());
     EXPECT_EQ(missing.err.back(), '\n');
     EXPECT_EQ(missing.err.find('\r'), std::string::npos);
+}
+
+// The console's half: there each line is converted from CP932 and written
+// as UTF-16, varnex-tool's as varnex's, so a Japanese name reads as itself
+// (not as its bytes in another code page). Wine gives a program a console
+// when it runs on a terminal: a shell of the host puts a second wine on one
+// with script(1), and the console writes the lines to it in the locale's
+// UTF-8. Wine does not wait for a program of the host, nor hand it the
+// test's pipes: the shell leaves its output in a file, renamed when whole.
+TEST(Windows, OnAConsoleToolLinesShowJapaneseNamesAsVarnexDoes) {
+    using UnixName = char*(__cdecl*)(const wchar_t*);
+    const auto unix_name =
+        reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+    const char* wine = std::getenv("WINE64");
+    const std::string wine64 = wine != nullptr && *wine != '\0' ? wine : "/usr/lib/wine/wine64";
+    const std::string host = "Z:/bin/sh";
+    if (unix_name == nullptr || ::GetFileAttributesW(L"Z:/usr/bin/script") == INVALID_FILE_ATTRIBUTES ||
+        ::GetFileAttributesW(win32::widen("Z:" + wine64).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "needs wine, with script(1) and " << wine64 << " on the host";
+    ScratchDir dir;
+    DataFileWriter w;
+    w.add("PAL", "PAL", palette_block());
+    w.add("\x83\x5e\x83\x43\x83\x67\x83\x8b", "TXT", plain_data(5));  // タイトル
+    w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    fs::create_directory(wide_path(dir, L"out"));
+    char* unix_dir = unix_name(win32::widen(dir.path()).c_str());
+    ASSERT_NE(unix_dir, nullptr);
+    const std::string here = unix_dir;
+    ::HeapFree(::GetProcessHeap(), 0, unix_dir);
+
+    const auto on_console = [&](const std::string& binary, const std::string& words) {
+        const std::string shell = "cd '" + here + "' && script -qec '" + wine64 + " " + binary + " " + words +
+                                  "' /dev/null >console.part 2>&1; mv console.part console.txt";
+        run_program(host, {"-c", shell}, dir.path(), {"LC_ALL=C.UTF-8"});
+        const fs::path done = wide_path(dir, L"console.txt");
+        for (int k = 0; k < 600 && !fs::exists(done); ++k) ::Sleep(100);
+        const Bytes seen = read_wide(done);
+        fs::remove(done);
+        return std::string(seen.begin(), seen.end());
+    };
+    const std::string name = "\u30bf\u30a4\u30c8\u30eb.TXT";
+    const std::string listed = on_console(tool_binary(), "list MAIN.DAT");
+    EXPECT_NE(listed.find("stored           5  " + name), std::string::npos) << listed;
+    // The JSON is UTF-8 text, converted from UTF-8.
+    const std::string document = on_console(tool_binary(), "list --json MAIN.DAT");
+    EXPECT_NE(document.find("\"name\": \"" + name + "\""), std::string::npos) << document;
+    const std::string converted = on_console(varnex_binary(), "MAIN.DAT out");
+    EXPECT_NE(converted.find(name + "    5"), std::string::npos) << converted;
 }
 
 }  // namespace

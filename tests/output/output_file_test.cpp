@@ -316,8 +316,8 @@ TEST_F(OutputFile, RefusesNamesThatLeaveOrNameTheDirectory) {
         {"\\", "\\"},
         {"/etc/passwd", "/etc/passwd"},
         {"C:X.BIN", "C:X.BIN"},
-        {"\x95/", "\x95/"},                // a lead byte does not take a slash
-        {"\x95:", "\x95:"},
+        {"\x95/", "?/"},                  // a lead byte does not take a slash: alone, it shows as C1
+        {"\x95:", "?:"},
         {"\x81\x81\\X", "\x81\x81\\X"},   // a backslash after a whole character
         {"a\x01/\x1B", "a?/?"},           // control bytes shown, not sent
     };

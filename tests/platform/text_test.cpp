@@ -18,8 +18,9 @@ TEST(Text, NamesFromDataShownInEachMode) {
         {"a\\~", "a\\~", "a\\~"},     // CP932: backslash and tilde, not yen and overline
         {"\xB1\xB2", "\xB1\xB2", "ｱｲ"},  // half-width katakana, one column each
         {"A\x1B[2J\x7F", "A?[2J?", "A?[2J?"},
-        {"\x83\x80\x83", "\x83\x80\x83", "ム?"},  // a lead byte alone at the end
-        {"\x80\xA0\xFD", "\x80\xA0\xFD", "???"},  // bytes that are no character, or a C1 control
+        {"\x83\x80\x83", "\x83\x80?", "ム?"},  // a lead byte alone at the end: C1 in bytes mode
+        {"\x80\xA0\xFD", "?\xA0\xFD", "???"},  // bytes that are no character, or a C1 control
+        {"\x9B" "31m", "?31m", "?31m"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shown_name(c.dos, TextMode::bytes), c.bytes) << c.dos;
@@ -31,6 +32,31 @@ TEST(Text, HostNamesAreConvertedOnlyWhenTheWholeNameConverts) {
     EXPECT_EQ(host_name("\x83\x5C.TXT", TextMode::utf8), "ソ.TXT");
     EXPECT_EQ(host_name("\x83\x5C.TXT", TextMode::bytes), "\x83\x5C.TXT");
     EXPECT_EQ(host_name("\x83\x80\x83.BIN", TextMode::utf8), "\x83\x80\x83.BIN");
+}
+
+// A command-line word for a UTF-8 document: read as the mode reads it, and
+// kept whole or not.
+TEST(Text, WordsBecomeUtf8AsTheModeReadsThem) {
+    struct Case {
+        std::string word;
+        TextMode mode;
+        std::string utf8;
+        bool exact;
+    } cases[] = {
+        {"\x83\x51\x81\x5B\x83\x80.DAT", TextMode::bytes, "ゲーム.DAT", true},
+        {"\x83\x51\x81\x5B\x83\x80.DAT", TextMode::utf8, "\uFFFDQ\uFFFD[\uFFFD\uFFFD.DAT", false},
+        {"ゲーム.DAT", TextMode::utf8, "ゲーム.DAT", true},
+        {"\x1B]0;x\x07", TextMode::utf8, "\x1B]0;x\x07", true},  // controls stay: JSON escapes them
+        {"\x1B]0;x\x07", TextMode::bytes, "\x1B]0;x\x07", true},
+        {"A\x83", TextMode::bytes, "A\uFFFD", false},  // a lead byte alone
+        {"\xED\x40", TextMode::bytes, "纊", false},  // an NEC code whose character CP932 writes as FA 5C
+        {"", TextMode::utf8, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.word));
+        EXPECT_EQ(utf8_of_text(c.word, c.mode), c.utf8);
+        EXPECT_EQ(utf8_of_text_is_exact(c.word, c.mode), c.exact);
+    }
 }
 
 }  // namespace

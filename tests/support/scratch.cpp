@@ -66,6 +66,11 @@ RunResult run_tool(const std::vector<std::string>& args, const std::string& cwd,
     return run_binary(tool_binary(), args, cwd, "", env);
 }
 
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::vector<std::string>& env) {
+    return run_binary(binary, args, cwd, "", env);
+}
+
 namespace {
 
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,

@@ -47,6 +47,10 @@ std::string tool_binary();
 RunResult run_tool(const std::vector<std::string>& args, const std::string& cwd,
                    const std::vector<std::string>& env = {});
 
+// Runs another program (binary: its path) as run_varnex runs varnex.
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::vector<std::string>& env = {});
+
 // The Shift-JIS bytes of a UTF-8 text (for comparing program output).
 std::string sjis(const std::string& utf8);
 

@@ -36,13 +36,13 @@ HANDLE console_of(DWORD which) {
     return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetConsoleMode(h, &mode) ? h : nullptr;
 }
 
-// The bytes as UTF-16, line by line (each line with its LF); false when the
-// console refuses one.
-bool write_console(HANDLE console, std::string_view bytes) {
+// The bytes (CP932, or UTF-8 when utf8) as UTF-16, line by line (each line
+// with its LF); false when the console refuses one.
+bool write_console(HANDLE console, std::string_view bytes, bool utf8 = false) {
     while (!bytes.empty()) {
         const size_t end = bytes.find('\n');
         const size_t n = end == std::string_view::npos ? bytes.size() : end + 1;
-        const std::wstring line = win32::widen(bytes.substr(0, n));
+        const std::wstring line = win32::widen(bytes.substr(0, n), !utf8);
         DWORD written = 0;
         if (!line.empty() && !::WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
             win32::fail_from_last_error();
@@ -53,9 +53,21 @@ bool write_console(HANDLE console, std::string_view bytes) {
     return true;
 }
 
+void out(std::string_view bytes, bool utf8) {
+    if (bytes.empty()) return;
+    errno = 0;
+    if (g_out_console != nullptr) {
+        if (!write_console(g_out_console, bytes, utf8)) note_out_failure();
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_out_failure();
+}
+
 }  // namespace
 
 void console_start() {
+    g_out_error = 0;
+    std::clearerr(stdout);
     std::fflush(stdout);
     std::fflush(stderr);
     ::_setmode(_fileno(stdout), _O_BINARY);
@@ -64,15 +76,9 @@ void console_start() {
     g_err_console = console_of(STD_ERROR_HANDLE);
 }
 
-void console_out(std::string_view bytes) {
-    if (bytes.empty()) return;
-    errno = 0;
-    if (g_out_console != nullptr) {
-        if (!write_console(g_out_console, bytes)) note_out_failure();
-        return;
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_out_failure();
-}
+void console_out(std::string_view bytes) { out(bytes, false); }
+
+void console_out_utf8(std::string_view text) { out(text, true); }
 
 void console_flush() { flush_out(); }
 
@@ -89,11 +95,6 @@ int console_finish() {
     flush_out();
     if (std::ferror(stdout) && g_out_error == 0) g_out_error = EIO;
     return g_out_error;
-}
-
-void console_reset() {
-    g_out_error = 0;
-    std::clearerr(stdout);
 }
 
 }  // namespace varnex

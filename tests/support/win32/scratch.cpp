@@ -181,6 +181,11 @@ RunResult run_tool(const std::vector<std::string>& args, const std::string& cwd,
     return run_binary(tool_binary(), args, cwd, "", env);
 }
 
+RunResult run_program(const std::string& binary, const std::vector<std::string>& args, const std::string& cwd,
+                      const std::vector<std::string>& env) {
+    return run_binary(binary, args, cwd, "", env);
+}
+
 std::string sjis(const std::string& utf8) {
     const std::wstring wide = win32::widen(utf8, false);
     BOOL lost = FALSE;
