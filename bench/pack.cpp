@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     options.dir = argv[3];
     options.out_dir = argv[4];
     options.text = varnex::TextMode::bytes;
-    return varnex::run_pack(options, std::cout, std::cerr);
+    return varnex::pack(options).status();
 }

@@ -1,140 +1,162 @@
-// Pack on arbitrary bases and directories: the base is converted by varnex,
-// its files edited at random, and packed. Pack never crashes; what it
-// refuses leaves nothing written; what it accepts converts back to exactly
-// the edited directory.
+// pack's steps on arbitrary bases and directories, all in memory: the base
+// is converted as varnex converts it, its files edited at random, and
+// packed. pack never crashes and holds no heap afterwards; an unedited
+// directory of a base that varnex converts is always accepted; every
+// refusal gives its reason; and what it accepts converts back, as varnex
+// would convert it, to exactly the edited directory.
 //
 // Input: a flags byte, the first file (3-byte big-endian length, then the
 // control archive / index table), the second (the same; conversion archive /
 // data file), then edits of 3 bytes each: an operation, a file number and a
 // value. Flags: bit 0 data file, bits 1-2 the conversion archive's name
 // (STAGE.BGK, GR.BGK, PELDOR2.AGK, ST.AGK).
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/varnex_main.h"
 #include "harness.h"
+#include "output/output_file.h"
+#include "pack/memory_files.h"
 #include "pack/pack.h"
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
 #include "platform/heap.h"
+#include "platform/path_rule.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
-namespace fs = std::filesystem;
 
 namespace {
 
-using Tree = std::map<std::string, Bytes>;
+// The files varnex writes into an empty directory, by name; each name
+// replaces an earlier one of the same letters in another case.
+using Tree = std::map<std::string, std::pair<std::string, Bytes>>;
 
-Tree tree_of(const std::string& dir) {
-    Tree t;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        t[e.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// What varnex makes of the containers, and whether it converts them all.
+bool convert(const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
+    CollectingReporter reporter;
+    MemoryFiles files;
+    for (size_t k = 0; k < in.base.size(); ++k) files.add(in.base[k].word, bytes[k]);
+    const RunContext run{reporter, files, nullptr, TextMode::bytes};
+    const auto write = [&](LoadedEntry& e) {
+        if (e.result == EntryResult::failed || is_unsafe_output_name(e.name)) return false;
+        tree[upper_ascii(e.name)] = {e.name, Bytes(e.block.data(), e.block.data() + e.size)};
+        return true;
+    };
+    if (in.mode == PackMode::data) {
+        DataFile data;
+        data.path = in.base[0].word;
+        open_data_file(run, data);
+        return data.stage == DataStage::ready && walk_entries(data_file_entries(run, data), nullptr, write);
     }
-    return t;
+    ArchivePair pair;
+    pair.control = in.base[0].word;
+    pair.conversion = in.base[1].word;
+    pair.control_group = in.control_group;
+    open_archive_pair(run, pair, false);
+    return pair.stage == PairStage::ready && walk_entries(conversion_entries(run, pair), nullptr, write);
 }
 
-int convert(std::vector<std::string> args) {
-    args.insert(args.begin(), "varnex");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return varnex_main(static_cast<int>(args.size()), argv.data());
-}
+class MemoryReader final : public DirReader {
+public:
+    explicit MemoryReader(const Tree& tree) : tree_(tree) {}
+    std::optional<varnex::Bytes> read(const DirFile& file, std::string&) const override {
+        return tree_.at(upper_ascii(file.host)).second;
+    }
+    bool holds(const DirFile& file, std::span<const uint8_t> bytes) const override {
+        return std::ranges::equal(tree_.at(upper_ascii(file.host)).second, bytes);
+    }
+
+private:
+    const Tree& tree_;
+};
 
 // Names a new file may take: empty slots of each archive, another group, a
-// record past the directory, new data-file records.
-const char* const kNewNames[] = {"BSTAQ005", "BGRQ007", "APELF003", "BSTAE200.KT2", "NEW.TXT", "NEW.KT2", "BSTAQ999"};
+// record past the directory, new data-file records, a name varnex refuses.
+const char* const kNewNames[] = {"BSTAQ005", "BGRQ007",  "APELF003", "BSTAE200.KT2", "NEW.TXT",
+                                 "NEW.KT2",  "BSTAQ999", "BSTA\\005", "bstaq001",     "A:B.TXT"};
 
-void apply_edits(fuzz::Input& input) {
+void apply_edits(fuzz::Input& input, Tree& tree) {
     while (input.size >= 3) {
         const uint8_t op = input.byte();
         const uint8_t which = input.byte();
         const uint8_t value = input.byte();
-        std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator("files")) files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        if (op % 4 == 3 || files.empty()) {
-            fuzz::write_whole_file(std::string("files/") + kNewNames[which % std::size(kNewNames)], input.take(value % 64));
+        if (op % 4 == 3 || tree.empty()) {
+            const std::string name = kNewNames[which % std::size(kNewNames)];
+            tree[upper_ascii(name)] = {name, input.take(value % 64)};
             continue;
         }
-        const fs::path& path = files[which % files.size()];
-        std::ifstream in(path, std::ios::binary);
-        Bytes b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        in.close();
+        auto it = tree.begin();
+        std::advance(it, which % tree.size());
+        Bytes& b = it->second.second;
         if (op % 4 == 0 && !b.empty()) b[(size_t{value} * 131) % b.size()] ^= static_cast<uint8_t>(op | 1);
         if (op % 4 == 1) b.resize(b.size() / 2);
         if (op % 4 == 2) {
             const Bytes more = input.take(value % 32);
             b.insert(b.end(), more.begin(), more.end());
         }
-        fuzz::write_whole_file(path.string(), b);
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::silence_program_output();
-    fuzz::enter_scratch_dir("pack");
-    for (const char* d : {"in", "files", "out", "again"})
-        if (::mkdir(d, 0755) != 0) std::abort();
-    return 0;
-}
+FUZZ_QUIET_START()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input{data, size};
     const uint8_t flags = input.byte();
     const Bytes first = input.take(input.be(3));
     const Bytes second = input.take(input.be(3));
-    for (const char* d : {"in", "files", "out", "again"}) fuzz::empty_dir(d);
 
-    std::vector<std::string> containers;
+    PackInput in;
+    in.text = TextMode::bytes;
     if (flags & 1) {
-        fuzz::write_whole_file("in/GAME.IDX", first);
-        fuzz::write_whole_file("in/GAME.DAT", second);
-        containers = {"GAME.DAT"};
+        in.mode = PackMode::data;
+        in.base = {BaseContainer{"GAME.DAT", "GAME.DAT", second, true}, BaseContainer{"GAME.IDX", "GAME.IDX", first, true}};
     } else {
         static const char* const kConversion[] = {"STAGE.BGK", "GR.BGK", "PELDOR2.AGK", "ST.AGK"};
-        fuzz::write_whole_file("in/CTRL.AGK", first);
-        fuzz::write_whole_file(std::string("in/") + kConversion[(flags >> 1) & 3], second);
-        containers = {"CTRL.AGK", kConversion[(flags >> 1) & 3]};
+        const std::string conversion = kConversion[(flags >> 1) & 3];
+        in.mode = conversion == "GR.BGK" ? PackMode::shared : PackMode::pair;
+        in.control_group = 0;
+        in.base = {BaseContainer{"CTRL.AGK", "CTRL.AGK", first, in.mode == PackMode::shared},
+                   BaseContainer{conversion, conversion, second, true}};
     }
     heap_set_budget(fuzz::kSmallBudget + (16u << 10));
+    std::vector<std::span<const uint8_t>> base_bytes;
+    for (const BaseContainer& c : in.base) base_bytes.emplace_back(c.bytes);
 
-    std::vector<std::string> args;
-    for (const std::string& c : containers) args.push_back("in/" + c);
-    args.push_back("files");
-    const bool converted = convert(args) == 0;
-    apply_edits(input);
-    const Tree edited = tree_of("files");
+    Tree tree;
+    const bool converted = convert(in, base_bytes, tree);
+    const bool unedited = input.size < 3;
+    apply_edits(input, tree);
+    const MemoryReader reader(tree);
+    in.reader = &reader;
+    for (const auto& [key, file] : tree)
+        in.files.push_back(DirFile{file.first, file.first, ListedType::regular, static_cast<int64_t>(file.second.size())});
 
-    PackOptions options;
-    for (const std::string& c : containers) options.containers.push_back("in/" + c);
-    options.dir = "files";
-    options.out_dir = "out";
-    options.text = TextMode::bytes;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = run_pack(options, out, err);
-    FUZZ_CHECK(status == 0 || status == 1);
+    std::vector<varnex::Bytes> rebuilt;
+    const PackOutcome outcome = pack_in_memory(in, rebuilt);
     FUZZ_CHECK(heap_bytes_in_use() == 0);
-    if (status != 0) {
-        FUZZ_CHECK(fs::is_empty("out"));
+    for (const Finding& f : outcome.refusals) FUZZ_CHECK(!f.reason.empty());
+    if (outcome.failure) FUZZ_CHECK(!outcome.failure->reason.empty());
+    // A base that varnex converts, unedited, is always packed; one that it
+    // cannot convert never is.
+    if (unedited) FUZZ_CHECK(outcome.status() == (converted ? 0 : 1));
+    if (!converted) FUZZ_CHECK(outcome.status() == 1);
+    if (outcome.status() == 0) {
+        std::vector<std::span<const uint8_t>> result;
+        for (size_t k = 0; k < in.base.size(); ++k)
+            result.emplace_back(rebuilt[k].empty() ? std::span<const uint8_t>(in.base[k].bytes)
+                                                   : std::span<const uint8_t>(rebuilt[k]));
+        Tree again;
+        const bool ok = convert(in, result, again);
+        FUZZ_CHECK(ok);
+        // The files that are no entries are left out, each with its warning.
+        Tree entries = tree;
+        for (const Finding& w : outcome.warnings) FUZZ_CHECK(entries.erase(upper_ascii(w.subject.text)) == 1);
+        FUZZ_CHECK(again == entries);
     } else {
-        // A base that varnex cannot convert is never packed.
-        FUZZ_CHECK(converted);
-        std::vector<std::string> again;
-        for (const std::string& c : containers) again.push_back(fs::exists("out/" + c) ? "out/" + c : "in/" + c);
-        again.push_back("again");
-        FUZZ_CHECK(convert(again) == 0);
-        FUZZ_CHECK(tree_of("again") == edited);
+        FUZZ_CHECK(!outcome.refusals.empty() || outcome.failure);
     }
     FUZZ_CHECK(heap_bytes_in_use() == 0);
     heap_set_budget(kHeapBudget);

@@ -15,6 +15,12 @@ uint8_t group_number(char letter) {
     return static_cast<uint8_t>(static_cast<unsigned char>(upper[0]) - 65);
 }
 
+char group_letter(uint8_t group) { return static_cast<char>(static_cast<uint8_t>(group + 65)); }
+
+bool kind_holds_frame_list(uint8_t kind, bool shared_directory) {
+    return kind == kKindE || kind == kKindM || (kind == kKindN && !shared_directory);
+}
+
 DirEntry dir_entry_at(const uint8_t* directory, int32_t index) {
     const uint8_t* r = directory + kDirEntrySize * index;
     return DirEntry{r[0], read_be24(r + 1), r[4], read_be24(r + 5)};
@@ -27,8 +33,7 @@ EntryResult convert_entry(const Reading& io, const ArchiveReading& archives, Ent
                           Block& block, int32_t& size) {
     ByteSource& input = in.input();
     // With a shared directory, kind N entries are stored data.
-    const bool framed =
-        e.kind == kKindE || e.kind == kKindM || (e.kind == kKindN && archives.shared_dir == nullptr);
+    const bool framed = kind_holds_frame_list(e.kind, archives.shared_dir != nullptr);
 
     if (e.kind == kKindF && e.stored_size > 2) {
         Decoded d = expand_type_f(input, e.stored_size);

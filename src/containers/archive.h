@@ -32,6 +32,16 @@ struct ArchiveReading {
 // minus 65, modulo 256 (A to Z give 0 to 25).
 uint8_t group_number(char letter);
 
+// The letter of a group number, its inverse: the byte group + 65, modulo 256.
+char group_letter(uint8_t group);
+
+// Whether an entry of this kind may hold a frame-record list that becomes a
+// KT2 sprite set: kinds E and M, and N unless the directory is shared.
+bool kind_holds_frame_list(uint8_t kind, bool shared_directory);
+
+// The 24-bit offset and size fields of a directory record.
+inline constexpr int32_t kMaxArchiveField = 0xFFFFFF;
+
 struct DirEntry {
     uint8_t group;
     int32_t offset;

@@ -9,9 +9,6 @@
 namespace varnex {
 namespace {
 
-constexpr int32_t kNameField = 21;
-constexpr int32_t kExtField = 3;
-
 const uint8_t* record_at(const uint8_t* table, int32_t index) {
     return table + static_cast<size_t>(kIdxEntrySize) * static_cast<size_t>(index);
 }
@@ -24,7 +21,7 @@ std::string field_text(const uint8_t* field, int32_t width) {
 }
 
 std::string extension_text(const uint8_t* record) {
-    const std::string ext = field_text(record + kNameField, kExtField);
+    const std::string ext = field_text(record + kIdxNameWidth, kIdxExtWidth);
     return ext.empty() ? ext : "." + ext;
 }
 
@@ -40,7 +37,7 @@ int32_t index_entry_stored_size(const uint8_t* index_table, int32_t index) {
 
 void index_entry_name(const uint8_t* index_table, int32_t index, std::string& name, std::string& extension) {
     const uint8_t* record = record_at(index_table, index);
-    name = field_text(record, kNameField);
+    name = field_text(record, kIdxNameWidth);
     extension = extension_text(record);
 }
 

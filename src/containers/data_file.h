@@ -19,6 +19,8 @@
 namespace varnex {
 
 inline constexpr int32_t kIdxEntrySize = 32;
+inline constexpr int32_t kIdxNameWidth = 21;
+inline constexpr int32_t kIdxExtWidth = 3;
 
 // How a data file is read in a run.
 struct DataFileReading {

@@ -1,40 +1,14 @@
 #include "drivers/archive_pair.h"
 
-#include <cstdio>
-
 #include "containers/region_loader.h"
 #include "platform/path_rule.h"
 
 namespace varnex {
 
-std::optional<PairNames> pair_names(const std::string& conversion, bool dos_path) {
-    const PathParts parts = split_path(conversion, dos_path);
-    PairNames names;
-    names.stem = upper_ascii(parts.base);
-    names.shared = names.stem == "GR";
-    names.dir_bytes = (names.stem == "GR" || names.stem == "PELDOR2") ? 1024 : 2048;
-    if (names.stem.size() > 3) names.stem.resize(3);
-    if (parts.extension.size() < 2) return std::nullopt;
-    names.conversion_group = group_number(parts.extension[1]);
-    return names;
-}
-
 bool ArchiveEntries::selected(int32_t i) const {
     const DirEntry e = dir_entry_at(directory_, i);
     if (e.kind == 0) return false;
     return !names_.shared || e.group == group_;
-}
-
-std::string archive_output_name(const PairNames& names, uint8_t kind, int32_t index, EntryResult result) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%03d", static_cast<int>(index));
-    std::string name(1, static_cast<char>(static_cast<uint8_t>(names.conversion_group + 65)));
-    name += names.stem;
-    name += static_cast<char>(kind);
-    name += number;
-    if (result == EntryResult::sg_image) name += ".SGD";
-    if (result == EntryResult::sprite_set) name += ".KT2";
-    return name;
 }
 
 std::string ArchiveEntries::output_name(int32_t i, EntryResult result) const {

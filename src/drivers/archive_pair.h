@@ -7,22 +7,11 @@
 #include <string>
 
 #include "containers/archive.h"
+#include "containers/archive_names.h"
 #include "drivers/entry_source.h"
 #include "drivers/run_context.h"
 
 namespace varnex {
-
-// What the conversion archive's name decides.
-struct PairNames {
-    std::string stem;  // its upper-cased base name cut to 3 characters
-    int32_t dir_bytes = 2048;
-    bool shared = false;  // base name GR: the control archive's directory serves both
-    uint8_t conversion_group = 0;
-};
-
-// The names of a pair; none when the conversion archive's extension has
-// fewer than 2 characters.
-std::optional<PairNames> pair_names(const std::string& conversion, bool dos_path = true);
 
 // The records of one archive of the pair as a walk takes them.
 class ArchiveEntries final : public EntrySource {
@@ -80,11 +69,6 @@ struct ArchivePair {
 // the search failed) the conversion archive's directory is loaded only when
 // past_no_palette is set (a listing goes on; a conversion stops there).
 void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_palette);
-
-// The output name of record index of an archive named by names, for what its
-// load gave: "%c%s%c%03d" (group letter, stem, kind byte, number), then
-// ".SGD" or ".KT2".
-std::string archive_output_name(const PairNames& names, uint8_t kind, int32_t index, EntryResult result);
 
 // The conversion archive's records of an opened pair.
 ArchiveEntries conversion_entries(const RunContext& run, const ArchivePair& pair);

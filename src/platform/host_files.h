@@ -1,26 +1,71 @@
-// Directories by host path, for a front end that reads a directory of files
-// as they are (names as the host spells them; their bytes: mapped_file.h),
-// and the identity of a directory, which no spelling of its path decides.
+// Files by host path, for a front end that reads a directory of files as
+// they are (names as the host spells them), reads whole files it must hold,
+// and tells files apart by their identity, which no spelling of a path
+// decides.
 #pragma once
 #include <sys/types.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace varnex {
 
-// The names of the regular files of the directory at host_dir, sorted by
-// their bytes; other entries (directories, links to nothing, devices) are
-// left out. false with errno when the directory cannot be read.
-bool list_regular_files(const std::string& host_dir, std::vector<std::string>& names);
-
-// The device and inode of the directory at host_dir (followed through
-// links); false with errno when it is none.
+// The device and inode of a file (followed through links).
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
-bool directory_identity(const std::string& host_dir, FileIdentity& identity);
+
+// What stands under a name of a directory.
+enum class ListedType {
+    regular,
+    directory,
+    link_inside,   // a symbolic link to a regular file of the same directory
+    link_outside,  // a symbolic link to something that is not such a file
+    dangling_link,
+    other,         // a FIFO, a socket, a device
+};
+
+struct ListedFile {
+    std::string name;  // as the host spells it
+    ListedType type = ListedType::other;
+    int64_t size = 0;          // regular files and links inside: the file's size
+    FileIdentity identity{};   // regular files and links inside: the file's
+    std::string path;          // regular files and links inside: the host path to read
+};
+
+// Every entry of the directory at host_dir but "." and "..", sorted by
+// their names' bytes; false with errno when the directory cannot be read.
+bool list_directory(const std::string& host_dir, std::vector<ListedFile>& files);
+
+// The identity of the file or directory at host_path, followed through
+// links; false with errno when there is none.
+bool file_identity(const std::string& host_path, FileIdentity& identity);
+
+// The directory at host_dir is dir itself or lies somewhere below it;
+// false with errno when host_dir cannot be looked at.
+bool directory_within(const std::string& host_dir, const FileIdentity& dir, bool& within);
+
+// Whether the regular file at host_path holds exactly bytes; read in pieces,
+// never held whole.
+bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes);
+
+// Makes a directory; false with errno.
+bool make_directory(const std::string& host_path);
+
+// Removes a directory if it is empty; false with errno.
+bool remove_empty_directory(const std::string& host_path);
+
+enum class WholeFile { read, failed, too_large, cut_short };
+
+// Reads the regular file at host_path whole into bytes. too_large (nothing
+// read) when it holds more than limit bytes; cut_short when it ends before
+// the size it had when opened (another program is changing it); failed
+// with errno otherwise: EISDIR for a directory, ESPIPE for anything else
+// that is no regular file (a FIFO, a device), which is never waited on.
+WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes);
 
 }  // namespace varnex

@@ -68,7 +68,7 @@ int under_temporary_name(int dir_fd, std::string& name, Make make) {
         name = std::string(kTempPrefix) + random_part();
         guard_temporary(dir_fd, name.c_str());
         if (make(name.c_str()) == 0) return 0;
-        release_temporary();
+        release_temporary(name.c_str());
         if (errno != EEXIST) return -1;
     }
     errno = EEXIST;
@@ -81,7 +81,7 @@ int rename_over(int dir_fd, const std::string& temp_name, const std::string& fin
     const int r = ::renameat(dir_fd, temp_name.c_str(), dir_fd, final_name.c_str());
     const int saved = errno;
     if (r != 0) ::unlinkat(dir_fd, temp_name.c_str(), 0);
-    release_temporary();
+    release_temporary(temp_name.c_str());
     errno = saved;
     return r;
 }
@@ -290,10 +290,31 @@ void OutputDirectory::discard(PendingFile& file) {
     if (!file.temp_name.empty()) {
         const bool current = listed_ && listing_current();
         if (::unlinkat(fd_, file.temp_name.c_str(), 0) == 0 && current) note_own_change();
-        release_temporary();
+        release_temporary(file.temp_name.c_str());
         file.temp_name.clear();
     }
     errno = saved;
+}
+
+int OutputDirectory::sync(const PendingFile& file) { return ::fsync(file.fd); }
+
+void OutputDirectory::start_writeback([[maybe_unused]] const PendingFile& file, [[maybe_unused]] size_t offset,
+                                      [[maybe_unused]] size_t size) {
+#if defined(__linux__)
+    ::sync_file_range(file.fd, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+int OutputDirectory::check_replaceable(std::string_view name) const {
+    if (fd_ < 0) {
+        errno = open_errno_;
+        return -1;
+    }
+    struct stat st;
+    if (::fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+    if (!S_ISDIR(st.st_mode)) return 0;
+    errno = EISDIR;
+    return -1;
 }
 
 }  // namespace varnex

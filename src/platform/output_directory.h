@@ -84,6 +84,18 @@ public:
     // Closes and removes a file that will not be completed.
     void discard(PendingFile& file);
 
+    // Flushes a pending file's bytes to the disk. 0, or -1 with errno.
+    static int sync(const PendingFile& file);
+
+    // Asks the host to start writing bytes just written to the disk, without
+    // waiting for it (a later sync then has less to do); a hint only.
+    static void start_writeback(const PendingFile& file, size_t offset, size_t size);
+
+    // Whether a commit could give a file this name: nothing stands under
+    // it, or a file or a link (which the commit replaces). 0, or -1 with
+    // errno: EISDIR for a directory, the reason when it cannot be looked at.
+    int check_replaceable(std::string_view name) const;
+
 private:
     bool listing_current();
     void note_own_change();

@@ -46,6 +46,20 @@ PathParts split_path(std::string_view path, bool shift_jis) {
     return parts;
 }
 
+std::string_view file_name_part(std::string_view path, bool shift_jis) {
+    size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    for (size_t i = start; i < path.size();) {
+        const size_t len = sjis_char_length(path, i, shift_jis);
+        if (is_separator_char(path, i, len)) start = i + 1;
+        i += len;
+    }
+    return path.substr(start);
+}
+
+std::string_view directory_part(std::string_view path, bool shift_jis) {
+    return path.substr(0, path.size() - file_name_part(path, shift_jis).size());
+}
+
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -20,6 +20,14 @@ struct PathParts {
 // characters, and its cuts never split a character.
 PathParts split_path(std::string_view path, bool shift_jis = true);
 
+// The last component of a path, whole (no cut): the file's own name, after
+// the drive part and the last separator.
+std::string_view file_name_part(std::string_view path, bool shift_jis = true);
+
+// What comes before the file's name: the drive part and the directories,
+// the last separator included ("" for a name alone).
+std::string_view directory_part(std::string_view path, bool shift_jis = true);
+
 // Bytes a to z become A to Z; every other byte stays (no account is taken of
 // double-byte characters).
 std::string upper_ascii(std::string_view text);

@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace varnex {
 namespace {
@@ -15,8 +19,15 @@ constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, 
                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
                                  SIGTRAP, SIGABRT};
 
-volatile sig_atomic_t g_temp_fd = -1;
-const char* volatile g_temp_name = nullptr;
+// The guarded temporary files: a slot is filled before it is marked in use,
+// so that the handler never reads half a name. Their names are short
+// (".varnex-" and 20 letters and digits).
+struct GuardedTemporary {
+    volatile sig_atomic_t in_use = 0;
+    int dir_fd = -1;
+    char name[64] = {};
+};
+GuardedTemporary g_temporaries[8];
 
 volatile sig_atomic_t g_terminal_guarded = 0;
 struct termios g_saved_terminal;
@@ -25,7 +36,8 @@ struct termios g_raw_terminal;
 bool g_installed = false;
 
 void undo() {
-    if (g_temp_name != nullptr && g_temp_fd >= 0) ::unlinkat(g_temp_fd, g_temp_name, 0);
+    for (const GuardedTemporary& t : g_temporaries)
+        if (t.in_use) ::unlinkat(t.dir_fd, t.name, 0);
     if (g_terminal_guarded) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
 }
 
@@ -84,15 +96,42 @@ void install_cleanup_handlers() {
 }
 
 void guard_temporary(int dir_fd, const char* name) {
-    g_temp_name = nullptr;
-    g_temp_fd = dir_fd;
-    g_temp_name = name;
+    for (GuardedTemporary& t : g_temporaries) {
+        if (t.in_use) continue;
+        t.dir_fd = dir_fd;
+        std::strncpy(t.name, name, sizeof t.name - 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        t.in_use = 1;
+        return;
+    }
 }
 
-void release_temporary() {
-    g_temp_name = nullptr;
-    g_temp_fd = -1;
+void release_temporary(const char* name) {
+    for (GuardedTemporary& t : g_temporaries)
+        if (t.in_use && std::strncmp(t.name, name, sizeof t.name - 1) == 0) t.in_use = 0;
 }
+
+namespace {
+
+int g_holds = 0;
+sigset_t g_before_hold;
+
+}  // namespace
+
+FatalSignalsHeld::FatalSignalsHeld() {
+    if (g_holds++ > 0) return;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kFatalSignals) sigaddset(&set, s);
+    ::pthread_sigmask(SIG_BLOCK, &set, &g_before_hold);
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() {
+    if (--g_holds > 0) return;
+    ::pthread_sigmask(SIG_SETMASK, &g_before_hold, nullptr);
+}
+
+void report_file_size_limit_as_error() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void guard_terminal(const struct termios* saved, const struct termios* raw) {
     if (saved == nullptr) {

@@ -18,10 +18,27 @@ namespace varnex {
 // that still have their default action.
 void install_cleanup_handlers();
 
-// The temporary file being written, by its directory descriptor and name
-// (the name must stay valid until released); removed by a fatal signal.
+// A temporary file being written, by its directory descriptor and name,
+// removed by a fatal signal until it is released by the same name. Several
+// may be guarded at once (the outputs of one pack); the name is copied.
 void guard_temporary(int dir_fd, const char* name);
-void release_temporary();
+void release_temporary(const char* name);
+
+// While one is held, the signals that the handlers take (and those ignored
+// or handled by whoever started the process) wait: a run of renames that
+// must all happen is not cut between two of them. Such a signal is taken
+// when the last hold ends.
+class FatalSignalsHeld {
+public:
+    FatalSignalsHeld();
+    ~FatalSignalsHeld();
+    FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+    FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+};
+
+// A write past the file size limit fails with EFBIG, reported as any failed
+// write, instead of ending the process by SIGXFSZ (nothing on Windows).
+void report_file_size_limit_as_error();
 
 // While the prompt waits, the terminal's settings to put back (saved) and
 // the prompt's own (raw), applied again after the process was stopped and

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "containers/archive.h"
 #include "diagnostics/english.h"
 
 namespace varnex {
@@ -57,7 +58,7 @@ public:
         if (damaged_only_ && e.outcome != EntryOutcome::damaged) return;
         char columns[96];
         const bool archives = head_.mode != InventoryMode::data;
-        const std::string group = archives ? byte_text(static_cast<uint8_t>(e.group + 65)) : "-";
+        const std::string group = archives ? byte_text(static_cast<uint8_t>(group_letter(e.group))) : "-";
         const std::string kind = archives ? byte_text(e.kind) : "-";
         std::snprintf(columns, sizeof columns, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
                       group.c_str(), kind.c_str(), static_cast<long>(e.offset), static_cast<long>(e.stored_size),
@@ -140,7 +141,7 @@ public:
         const bool damaged = e.outcome == EntryOutcome::damaged;
         ordered_json j;
         j["record"] = e.record;
-        j["group"] = archives ? ordered_json(byte_text(static_cast<uint8_t>(e.group + 65))) : ordered_json(nullptr);
+        j["group"] = archives ? ordered_json(byte_text(static_cast<uint8_t>(group_letter(e.group)))) : ordered_json(nullptr);
         j["kind"] = archives ? ordered_json(byte_text(e.kind)) : ordered_json(nullptr);
         j["kind_byte"] = archives ? ordered_json(e.kind) : ordered_json(nullptr);
         j["offset"] = e.offset;

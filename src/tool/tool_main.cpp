@@ -10,6 +10,7 @@
 #include "diagnostics/english.h"
 #include "drivers/container_mode.h"
 #include "pack/pack.h"
+#include "tool/pack_report.h"
 #include "platform/byte_source.h"
 #include "platform/console.h"
 #include "platform/printable.h"

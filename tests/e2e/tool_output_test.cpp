@@ -121,7 +121,9 @@ TEST(ToolOutput, TextFromOutsideShowsItsControlsAsQuestionMarks) {
         {{osc, "MAIN.DAT"}, 2, "varnex-tool: ?]0;x? is no command of varnex-tool"},
         {{"help", osc}, 2, "varnex-tool: ?]0;x? is no command of varnex-tool"},
         {{"pack", "MAIN.DAT", osc, "-o", "new"}, 1, "?]0;x?"},
-        {{"pack", "MAIN.DAT", "new", "-o", osc}, 1, "?]0;x?"},
+        // pack makes a missing output directory; one in a missing parent is
+        // refused with its name.
+        {{"pack", "MAIN.DAT", "new", "-o", osc + "/sub"}, 1, "?]0;x?/sub: its parent directory cannot be found"},
     };
     for (const char* locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
         const TextMode mode = std::string_view(locale) == "LC_ALL=C" ? TextMode::bytes : TextMode::utf8;

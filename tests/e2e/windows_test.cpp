@@ -67,6 +67,27 @@ TEST(Windows, JapaneseNamesBecomeTheirUtf16Names) {
     }
 }
 
+// pack's lines name the directory's files as varnex's lines name them: the
+// CP932 bytes, which the console shows as their characters.
+TEST(Windows, PackLinesNameFilesAsVarnexDoes) {
+    ScratchDir dir;
+    DataFileWriter w;
+    w.add("PAL", "PAL", palette_block());
+    w.add("\x89\xe6\x91\x9c", "BIN", plain_data(40));
+    w.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    fs::create_directory(dir / "files");
+    const RunResult converted = run_varnex({"MAIN.DAT", "files"}, dir.path());
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    {
+        std::ofstream edited(fs::path(win32::widen(dir / "files")) / L"\u753b\u50cf.BIN", std::ios::binary);
+        edited << "edited";
+    }
+    const RunResult r = run_tool({"pack", "MAIN.DAT", "files", "-o", "new", "-v", "--dry-run"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("changed \x89\xe6\x91\x9c.BIN: 6 bytes at offset"), std::string::npos) << r.out;
+    EXPECT_NE(converted.out.find("\x89\xe6\x91\x9c.BIN "), std::string::npos) << converted.out;
+}
+
 TEST(Windows, NamesWindowsCannotHoldAreRefusedBeforeAnyDeletion) {
     struct Case {
         std::string name_field, ext_field;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pack/pack.h"
+#include "tool/pack_report.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

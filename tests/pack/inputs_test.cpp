@@ -66,20 +66,74 @@ TEST(PackInputs, BaseThatCannotBeReadIsNamedWithTheReason) {
 }
 
 #ifndef _WIN32
-// A FIFO in the place of a record's file is no file of the directory: the
-// record is kept as the base has it, and pack never waits for a writer.
-TEST(PackInputs, FifoInTheDirectoryIsLeftOut) {
+// Under an entry's name stands only a regular file (or a link to one beside
+// it): anything else is refused with what it is, and pack never waits on a
+// FIFO for a writer.
+TEST(PackInputs, NoFileUnderAnEntryNameIsRefusedWithWhatItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> put;
+        std::string reason;
+    } cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "it is no regular file (a FIFO, a socket or a device)"},
+        {"directory", [](const std::string& p) { fs::create_directory(p); }, "it is a directory, not a file"},
+        {"dangling link", [](const std::string& p) { fs::create_symlink("nowhere", p); },
+         "it is a symbolic link to nothing"},
+        {"link out of the directory", [](const std::string& p) { fs::create_symlink("../BASE/STAGE.BGK", p); },
+         "it is a symbolic link that leads out of the directory, which pack does not follow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PackFixture f;
+        write_pair(f);
+        ASSERT_TRUE(f.convert({"CG.AGK", "STAGE.BGK"}));
+        f.remove("BSTAQ001");
+        c.put(f.file("BSTAQ001"));
+        const PackRun r = f.pack();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("varnex-tool: BSTAQ001: " + c.reason + "\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(f.output().empty());
+    }
+}
+
+// A link to a file beside it in the directory is read as that file.
+TEST(PackInputs, LinkInsideTheDirectoryIsItsFile) {
     PackFixture f;
     write_pair(f);
     ASSERT_TRUE(f.convert({"CG.AGK", "STAGE.BGK"}));
-    f.remove("BSTAQ001");
-    ASSERT_EQ(::mkfifo(f.file("BSTAQ001").c_str(), 0600), 0);
+    fs::rename(f.file("BSTAQ001"), f.file("kept.bin"));
+    fs::create_symlink("kept.bin", f.file("BSTAQ001"));
     const PackRun r = f.pack();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("1 unchanged, 0 changed, 0 added, 1 kept"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 unchanged, 0 changed, 0 added, 0 kept (not in the directory), 1 ignored"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(f.output().at("STAGE.BGK"), read_file(f.base("STAGE.BGK")));
 }
 #endif
+
+// A file whose name cannot be an entry name of the archive is left out with
+// a warning line and counted in the summary; the rest is packed.
+TEST(PackInputs, FilesThatCannotBeEntriesAreIgnoredWithAWarning) {
+    PackFixture f;
+    write_pair(f);
+    ASSERT_TRUE(f.convert({"CG.AGK", "STAGE.BGK"}));
+    f.write("notes.txt", plain_data(10));
+    f.write("BSTAQ000.bak", f.read("BSTAQ000"));
+    f.write("BSTAQ0001", plain_data(10));
+    fs::create_directory(f.file("old"));
+    const PackRun r = f.pack();
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"notes.txt", "BSTAQ000.bak", "BSTAQ0001", "old"})
+        EXPECT_NE(r.err.find(std::string("varnex-tool: ") + name + ": ignored: it cannot be an entry name of STAGE.BGK: BSTA, a kind byte and a 3-digit record number"),
+                  std::string::npos)
+            << r.err;
+    EXPECT_NE(r.out.find("2 unchanged, 0 changed, 0 added, 0 kept (not in the directory), 4 ignored"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(f.output().at("STAGE.BGK"), read_file(f.base("STAGE.BGK")));
+}
 
 }  // namespace
 }  // namespace varnex::test

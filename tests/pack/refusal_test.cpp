@@ -2,6 +2,7 @@
 // reason, exits with 1 and writes nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "fixture.h"
@@ -104,8 +105,17 @@ std::vector<Refusal> refusals() {
          "BSTAQ300: record 300 is past the directory's 256 records"},
         {"new_file_of_another_group", Base::pair, [](const PackFixture& f) { f.write("ASTAQ005", plain_data(10)); },
          "ASTAQ005: it names a record of group A, not of this archive's group B"},
-        {"file_that_names_no_record", Base::pair, [](const PackFixture& f) { f.write("NOTES.TXT", plain_data(10)); },
-         "NOTES.TXT: it names no record of"},
+        {"name_in_another_case", Base::pair,
+         [](const PackFixture& f) { std::filesystem::rename(f.file("BSTAQ000"), f.file("bstaq000")); },
+         "bstaq000: its name differs only in case from BSTAQ000, the name varnex gives that record"},
+        {"emptied_stored_file", Base::pair, [](const PackFixture& f) { f.write("BSTAQ000", {}); },
+         "BSTAQ000: the file is empty, and varnex holds no entry of 0 bytes: delete it to keep the base's entry"},
+        {"kt2_under_a_kind_without_sprite_sets", Base::pair,
+         [](const PackFixture& f) { f.write("BSTAQ005.KT2", f.read("BSTAE003.KT2")); },
+         "BSTAQ005.KT2: an entry of kind Q never becomes a KT2 sprite set: name it BSTAQ005"},
+        {"new_record_name_in_another_case", Base::data,
+         [](const PackFixture& f) { std::filesystem::rename(f.file("README.TXT"), f.file("readme.txt")); },
+         "readme.txt: its name differs only in case from the record README.TXT"},
         {"two_files_for_one_record", Base::pair,
          [](const PackFixture& f) { f.write("BSTAQ000.SGD", sg_image(10, 10, 300)); },
          "BSTAQ000.SGD: it names the same record as BSTAQ000"},

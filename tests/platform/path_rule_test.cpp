@@ -57,3 +57,32 @@ TEST(UpperAscii, ChangesOnlyTheBytesAToZ) {
 
 }  // namespace
 }  // namespace varnex
+
+namespace varnex {
+namespace {
+
+// The file's own name, whole, and what stands before it; a 0x5C second
+// byte of a Shift-JIS character separates nothing.
+TEST(FileNamePart, IsTheLastComponentWholeAndTheRestBeforeIt) {
+    struct Case {
+        std::string path;
+        bool shift_jis;
+        std::string name;
+    } cases[] = {
+        {"C:\\DATA\\STAGE.BGK", true, "STAGE.BGK"},
+        {"d/sub/LONGBASENAME.DATA", true, "LONGBASENAME.DATA"},
+        {"A:CG.AGK", true, "CG.AGK"},
+        {"dir/\x95\x5C.TXT", true, "\x95\x5C.TXT"},
+        {"dir/\x95\x5C.TXT", false, ".TXT"},
+        {"dir/", true, ""},
+        {"NAME", true, "NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(file_name_part(c.path, c.shift_jis), c.name);
+        EXPECT_EQ(std::string(directory_part(c.path, c.shift_jis)) + c.name, c.path);
+    }
+}
+
+}  // namespace
+}  // namespace varnex

@@ -106,7 +106,7 @@ int OutputDirectory::create_temporary(PendingFile& file) {
             file.fd = fd;
             return 0;
         }
-        release_temporary();
+        release_temporary(file.temp_name.c_str());
         if (errno != EEXIST) return -1;
     }
     errno = EEXIST;
@@ -125,7 +125,7 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name) {
         ::DeleteFileW(temp.c_str());
         errno = saved;
     }
-    release_temporary();
+    release_temporary(file.temp_name.c_str());
     file.temp_name.clear();
     return r;
 }
@@ -147,9 +147,30 @@ void OutputDirectory::discard(PendingFile& file) {
     if (file.fd >= 0) ::_close(file.fd);
     file.fd = -1;
     ::DeleteFileW(win32::widen(file.temp_name, shift_jis_).c_str());
-    release_temporary();
+    release_temporary(file.temp_name.c_str());
     file.temp_name.clear();
     errno = saved;
+}
+
+int OutputDirectory::sync(const PendingFile& file) { return ::_commit(file.fd); }
+
+void OutputDirectory::start_writeback(const PendingFile&, size_t, size_t) {}
+
+int OutputDirectory::check_replaceable(std::string_view name) const {
+    if (fd_ < 0) {
+        errno = open_errno_;
+        return -1;
+    }
+    const DWORD a = ::GetFileAttributesW(win32::widen(host_dir_ + std::string(name), shift_jis_).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+        errno = win32::errno_from_error(error);
+        return -1;
+    }
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0) return 0;
+    errno = EISDIR;
+    return -1;
 }
 
 }  // namespace varnex

@@ -9,7 +9,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win32/console_guard.h"
 #include "platform/win32/wide.h"
@@ -17,9 +19,10 @@
 namespace varnex {
 namespace {
 
-// The temporary file's full path as the output directory made it: its name
-// alone does not say in which directory it lies.
-std::atomic<const char*> g_temp_path{nullptr};
+// The temporary files' full paths as the output directory made them: a
+// name alone does not say in which directory it lies.
+std::mutex g_temp_lock;
+std::vector<std::string> g_temp_paths;
 
 std::atomic<HANDLE> g_input{nullptr};
 std::atomic<DWORD> g_saved_mode{0};
@@ -27,7 +30,10 @@ std::atomic<DWORD> g_saved_mode{0};
 bool g_installed = false;
 
 BOOL WINAPI on_control_event(DWORD) {
-    if (const char* path = g_temp_path.load()) ::DeleteFileW(win32::widen(path).c_str());
+    {
+        const std::lock_guard<std::mutex> lock(g_temp_lock);
+        for (const std::string& path : g_temp_paths) ::DeleteFileW(win32::widen(path).c_str());
+    }
     if (const HANDLE input = g_input.load()) ::SetConsoleMode(input, g_saved_mode.load());
     return FALSE;  // the next handler, finally the default one, ends the process
 }
@@ -40,9 +46,23 @@ void install_cleanup_handlers() {
     ::SetConsoleCtrlHandler(on_control_event, TRUE);
 }
 
-void guard_temporary(int, const char* path) { g_temp_path.store(path); }
+void guard_temporary(int, const char* path) {
+    const std::lock_guard<std::mutex> lock(g_temp_lock);
+    g_temp_paths.emplace_back(path);
+}
 
-void release_temporary() { g_temp_path.store(nullptr); }
+void release_temporary(const char* path) {
+    const std::lock_guard<std::mutex> lock(g_temp_lock);
+    std::erase(g_temp_paths, std::string(path));
+}
+
+// A console event is taken on a thread of its own and ends the process by
+// the default handler; it cannot be held off, so a run of renames is only
+// as whole as the file system makes it.
+FatalSignalsHeld::FatalSignalsHeld() = default;
+FatalSignalsHeld::~FatalSignalsHeld() = default;
+
+void report_file_size_limit_as_error() {}
 
 void guard_terminal(const struct termios*, const struct termios*) {}
 

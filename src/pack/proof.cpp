@@ -1,0 +1,140 @@
+#include "output/output_file.h"
+#include "pack/opened.h"
+#include "pack/steps.h"
+
+namespace varnex {
+namespace {
+
+bool ends_with(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+
+// What a record of the result must give back: its file, or what the base
+// gave for it.
+struct Expected {
+    std::string host;  // the file's name on the host
+    Bytes bytes;
+};
+
+// The refusal for a result record whose conversion is not what it must be.
+void compare(PackWork& work, Slot& s, const Subject& subject, const std::string& got_name,
+             std::span<const uint8_t> got, const Expected& want, bool palette_edited) {
+    const TextMode text = work.input.text;
+    const std::string got_host = host_name(got_name, text);
+    if (got_host != want.host) {
+        const std::string as = got_name;
+        std::string why;
+        if (ends_with(got_host, ".SGD") && !ends_with(want.host, ".SGD"))
+            why = "its bytes now begin like an SG image, so varnex would name it ";
+        else if (ends_with(got_host, ".KT2") && !ends_with(want.host, ".KT2"))
+            why = "its bytes now begin like a frame-record list, so varnex would build the sprite set ";
+        else if (ends_with(want.host, ".SGD"))
+            why = "it is no longer an SG image, so varnex would name it ";
+        else if (ends_with(want.host, ".KT2"))
+            why = "varnex would build no sprite set from its record and would name it ";
+        else
+            why = "varnex would name it ";
+        return work.refuse(&s, subject, why + "%s", {data_name(as)});
+    }
+    if (std::ranges::equal(got, want.bytes)) return;
+    if (palette_edited && !s.edited() && ends_with(want.host, ".KT2"))
+        return work.refuse(&s, subject, "the edited palette block changes this sprite set, whose file was not edited");
+    size_t at = 0;
+    while (at < got.size() && at < want.bytes.size() && got[at] == want.bytes[at]) ++at;
+    work.refuse(&s, subject,
+                "varnex would give back " + bytes_text(static_cast<int64_t>(got.size())) + " that differ from the " +
+                    (s.file >= 0 ? "file's " : "base's ") +
+                    bytes_text(static_cast<int64_t>(want.bytes.size())) + " from byte " + std::to_string(at) + " on");
+}
+
+}  // namespace
+
+void prove(PackWork& work) {
+    if (!edited(work)) return;
+    const PackInput& in = work.input;
+    std::vector<std::span<const uint8_t>> bytes;
+    for (size_t k = 0; k < in.base.size(); ++k) bytes.push_back(work.result_bytes(k));
+    OpenedContainer result(in, bytes);
+    if (result.refusal()) {
+        Finding f = *result.refusal();
+        f.reason = "varnex cannot convert the rebuilt containers: " + f.reason;
+        work.refusals.push_back(std::move(f));
+        return;
+    }
+    if (in.mode == PackMode::data && result.records() != static_cast<int32_t>(work.slots.size())) {
+        work.refuse(nullptr, Subject{in.base[1].word, SubjectForm::path},
+                    "the rebuilt index holds " + std::to_string(result.records()) + " records, not " +
+                        std::to_string(work.slots.size()));
+        return;
+    }
+    const bool palette_edited = work.palette_walked && work.palette_record >= 0 &&
+                                work.slots[static_cast<size_t>(work.palette_record)].state == SlotState::changed;
+    BaseRecords base(in, work);
+    std::vector<bool> seen(work.slots.size(), false);
+    const EntrySource& entries = result.entries();
+    for (int32_t i = 0; i < entries.records(); ++i) {
+        if (!entries.selected(i)) continue;
+        result.clear_reason();
+        LoadedEntry e = load_entry(entries, i);
+        Slot* s = static_cast<size_t>(i) < work.slots.size() ? &work.slots[static_cast<size_t>(i)] : nullptr;
+        if (s == nullptr || (!s->in_base && s->state != SlotState::added && s->state != SlotState::refused)) {
+            work.refuse(nullptr, Subject{"record " + std::to_string(i), SubjectForm::none},
+                        "varnex would convert a record that no file stands for");
+            continue;
+        }
+        seen[static_cast<size_t>(i)] = true;
+        if (s->state == SlotState::refused) continue;
+        const bool own_file = s->file >= 0;
+        const Subject subject = own_file ? in.files[static_cast<size_t>(s->file)].subject()
+                                         : Subject{s->base_name, SubjectForm::data_name};
+        if (e.result == EntryResult::failed) {
+            work.refuse(s, subject, "varnex cannot convert it", {}, result.reason());
+            continue;
+        }
+        if (is_unsafe_output_name(e.name)) {
+            work.refuse(s, subject, "varnex would refuse to write it under its name", {},
+                        Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr});
+            continue;
+        }
+        Expected want;
+        if (own_file) {
+            const DirFile& f = in.files[static_cast<size_t>(s->file)];
+            std::string why;
+            std::optional<Bytes> read = in.reader->read(f, why);
+            if (!read) {
+                work.refuse(s, subject, why);
+                continue;
+            }
+            want = Expected{f.host, std::move(*read)};
+        } else {
+            // The base's conversion is made under the same heap as the
+            // result's: the result's block leaves the heap first.
+            const Bytes got(e.block.data(), e.block.data() + e.size);
+            e.block.reset();
+            std::string name;
+            std::optional<Diagnostic> why;
+            std::optional<Bytes> base_output = base.output(i, name, why);
+            if (!base_output) {
+                work.refuse(s, subject, "varnex no longer converts the base's record as it did", {}, why);
+                continue;
+            }
+            want = Expected{host_name(name, in.text), std::move(*base_output)};
+            compare(work, *s, subject, e.name, got, want, palette_edited);
+            continue;
+        }
+        compare(work, *s, subject, e.name, std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size)), want,
+                palette_edited);
+    }
+    for (const Slot& s : work.slots) {
+        const bool expected = s.in_base || s.state == SlotState::added;
+        if (expected && s.state != SlotState::refused && !seen[static_cast<size_t>(s.record)]) {
+            const Subject subject = s.file >= 0 ? in.files[static_cast<size_t>(s.file)].subject()
+                                                : Subject{s.base_name, SubjectForm::data_name};
+            work.refusals.push_back(finding(subject, "varnex would not convert its record"));
+        }
+    }
+}
+
+}  // namespace varnex
