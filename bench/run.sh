@@ -198,7 +198,7 @@ versus "stored data file 2,000 of 16-200 bytes: vs tar -x" small_varnex small_ta
 versus "stored data file 2,000 of 16-200 bytes: vs cp -R" small_varnex small_cp ">= 1.2x cp -R" ">=" 1.2
 versus "type F end to end: vs lz4 -d" tf_varnex tf_lz4 ">= 1.3x lz4 -d" ">=" 1.3
 versus "plane end to end: vs lz4 -d" pl_varnex pl_lz4 ">= 1.3x lz4 -d" ">=" 1.3
-versus "repack unedited 16 MiB archive: vs varnex" arc_pack arc_varnex ">= 1x varnex" ">=" 1
+versus "repack unedited 16 MiB archive: vs varnex" arc_pack arc_varnex ">= 1.3x varnex" ">=" 1.3
 versus "stored data file 2,000 of 64 B-32 KiB: vs cp -R" dat_varnex dat_cp ">= 0.75x cp -R" ">=" 0.75
 versus "10,000 files over lower-case names: vs empty" case_empty case_lower "<= 1.5x empty" "<=" 1.5
 # lower / empty is a cost, not a speed: the smaller the better.
