@@ -7,9 +7,9 @@
 
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "platform/path_rule.h"
+#include "base/path_rule.h"
 #include "harness.h"
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "platform/heap.h"
 #include "support/reference.h"
 

@@ -24,15 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "base/folded_names.h"
+#include "base/printable.h"
 #include "cli/varnex_main.h"
 #include "diagnostics/reporter.h"
 #include "drivers/data_file_run.h"
 #include "drivers/inventory.h"
 #include "harness.h"
 #include "platform/byte_source.h"
-#include "platform/folded_names.h"
 #include "platform/heap.h"
-#include "platform/printable.h"
 #include "platform/text.h"
 #include "tool/listing.h"
 

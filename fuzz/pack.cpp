@@ -21,7 +21,7 @@
 #include "drivers/archive_pair.h"
 #include "drivers/data_file_run.h"
 #include "platform/heap.h"
-#include "platform/path_rule.h"
+#include "base/path_rule.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;

@@ -12,11 +12,11 @@
 
 #include "output/output_dir.h"
 #include "diagnostics/reporter.h"
-#include "platform/path_rule.h"
+#include "base/path_rule.h"
 #include "harness.h"
 #include "output/output_file.h"
 #include "platform/host_path.h"
-#include "platform/sjis.h"
+#include "base/sjis.h"
 
 using namespace varnex;
 

@@ -1,12 +1,12 @@
 #include "containers/archive.h"
 
+#include "base/byte_order.h"
+#include "base/path_rule.h"
 #include "containers/entry_stream.h"
 #include "containers/region_loader.h"
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
-#include "platform/byte_order.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 

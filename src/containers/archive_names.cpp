@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/path_rule.h"
 #include "containers/archive.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 namespace {

@@ -1,6 +1,6 @@
 #include "containers/archive_records.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 namespace varnex {
 

@@ -1,10 +1,10 @@
 #include "containers/data_file.h"
 
+#include "base/byte_order.h"
+#include "base/path_rule.h"
 #include "containers/entry_stream.h"
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
-#include "platform/byte_order.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "containers/data_file.h"
-#include "platform/byte_order.h"
 
 namespace varnex {
 namespace {

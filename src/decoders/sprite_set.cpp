@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "decoders/capacity.h"
 #include "decoders/probes.h"
 #include "decoders/stream_reader.h"
-#include "platform/byte_order.h"
 
 namespace varnex {
 namespace {

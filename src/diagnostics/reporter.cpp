@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/printable.h"
 #include "platform/console.h"
-#include "platform/printable.h"
 
 namespace varnex {
 

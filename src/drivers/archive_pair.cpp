@@ -1,7 +1,7 @@
 #include "drivers/archive_pair.h"
 
+#include "base/path_rule.h"
 #include "containers/region_loader.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 

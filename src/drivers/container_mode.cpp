@@ -1,7 +1,7 @@
 #include "drivers/container_mode.h"
 
+#include "base/path_rule.h"
 #include "containers/archive.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 

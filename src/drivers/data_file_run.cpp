@@ -1,7 +1,7 @@
 #include "drivers/data_file_run.h"
 
+#include "base/path_rule.h"
 #include "containers/region_loader.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 

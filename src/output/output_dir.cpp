@@ -1,7 +1,7 @@
 #include "output/output_dir.h"
 
-#include "platform/path_rule.h"
-#include "platform/sjis.h"
+#include "base/path_rule.h"
+#include "base/sjis.h"
 
 namespace varnex {
 namespace {

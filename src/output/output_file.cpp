@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
+#include "base/sjis.h"
 #include "platform/host_names.h"
 #include "platform/keyboard.h"
-#include "platform/sjis.h"
 
 namespace varnex {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "containers/archive.h"
 #include "platform/heap.h"
-#include "platform/path_rule.h"
+#include "base/path_rule.h"
 #include "pack/steps.h"
 
 namespace varnex {

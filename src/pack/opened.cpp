@@ -1,8 +1,8 @@
 #include "pack/opened.h"
 
+#include "base/path_rule.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 namespace {

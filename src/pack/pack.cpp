@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/path_rule.h"
 #include "containers/archive.h"
 #include "drivers/archive_pair.h"
 #include "drivers/container_mode.h"
@@ -15,7 +16,6 @@
 #include "platform/heap.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
-#include "platform/path_rule.h"
 
 namespace varnex {
 namespace {

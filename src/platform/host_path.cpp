@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/folded_names.h"
-#include "platform/sjis.h"
+#include "base/folded_names.h"
+#include "base/sjis.h"
 
 namespace varnex {
 namespace {

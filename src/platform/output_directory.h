@@ -11,7 +11,7 @@
 #include <utility>
 #include <string_view>
 
-#include "platform/folded_names.h"
+#include "base/folded_names.h"
 #include "platform/free_space.h"
 
 namespace varnex {

@@ -2,10 +2,10 @@
 
 #include <optional>
 
+#include "base/printable.h"
+#include "base/sjis.h"
+#include "base/utf8.h"
 #include "platform/charset.h"
-#include "platform/printable.h"
-#include "platform/sjis.h"
-#include "platform/utf8.h"
 
 namespace varnex {
 namespace {

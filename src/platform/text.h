@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace varnex {
+#include "base/text_mode.h"
 
-enum class TextMode { bytes, utf8 };
+namespace varnex {
 
 // Takes LC_CTYPE from the environment (only that category: the C library's
 // error texts stay those of the C locale) and its character set.

@@ -1,7 +1,7 @@
 #include "tool/pack_report.h"
 
+#include "base/printable.h"
 #include "diagnostics/english.h"
-#include "platform/printable.h"
 
 namespace varnex {
 namespace {

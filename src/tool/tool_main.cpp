@@ -13,7 +13,7 @@
 #include "tool/pack_report.h"
 #include "platform/byte_source.h"
 #include "platform/console.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/printable.h"
 #include "diagnostics/messages.h"
-#include "platform/printable.h"
 #include "support/formats.h"
 #include "support/pty_run.h"
 #include "support/scratch.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "diagnostics/messages.h"
-#include "platform/printable.h"
+#include "base/printable.h"
 #include "platform/free_space.h"
 #include "support/formats.h"
 #include "support/scratch.h"

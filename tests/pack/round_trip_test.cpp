@@ -6,8 +6,8 @@
 
 #include <functional>
 
+#include "base/byte_order.h"
 #include "fixture.h"
-#include "platform/byte_order.h"
 
 namespace varnex::test {
 namespace {

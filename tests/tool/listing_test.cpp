@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/printable.h"
 #include "platform/byte_source.h"
 #include "platform/heap.h"
-#include "platform/printable.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/sjis.h"
+#include "base/sjis.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {

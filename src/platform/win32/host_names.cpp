@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/sjis.h"
+#include "base/sjis.h"
 
 namespace varnex {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/folded_names.h"
+#include "base/folded_names.h"
 
 #include <gtest/gtest.h>
 

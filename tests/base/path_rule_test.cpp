@@ -1,4 +1,4 @@
-#include "platform/path_rule.h"
+#include "base/path_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/folded_names.h"
+#include "base/folded_names.h"
 
-#include "platform/sjis.h"
+#include "base/sjis.h"
 
 namespace varnex {
 namespace {

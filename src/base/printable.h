@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "base/text_mode.h"
 
 namespace varnex {
 
@@ -18,7 +18,7 @@ namespace varnex {
 //   DEL and C1), which become '?'; each byte that is no part of a valid
 //   character becomes '?' too.
 // Names from container data in UTF-8 mode are CP932, not host text: they
-// are shown by shown_name (text.h).
+// are shown by shown_name (platform/text.h).
 std::string printable(std::string_view text, TextMode mode);
 
 }  // namespace varnex

@@ -1,9 +1,9 @@
-#include "platform/printable.h"
+#include "base/printable.h"
 
 #include <cstdint>
 
-#include "platform/sjis.h"
-#include "platform/utf8.h"
+#include "base/sjis.h"
+#include "base/utf8.h"
 
 namespace varnex {
 namespace {

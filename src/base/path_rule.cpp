@@ -1,6 +1,6 @@
-#include "platform/path_rule.h"
+#include "base/path_rule.h"
 
-#include "platform/sjis.h"
+#include "base/sjis.h"
 
 namespace varnex {
 
