@@ -12,9 +12,8 @@ namespace {
 constexpr int32_t kMaxWrite = 32768;
 constexpr int kCtrlC = 3;
 
-Reporter* g_prompting = nullptr;  // whose prompt is waiting for its key
-
-void key_is_there() { g_prompting->prompt(msg::swap_key_taken); }
+// Called with the reporter whose prompt is waiting for its key.
+void key_is_there(void* reporter) { static_cast<Reporter*>(reporter)->prompt(msg::swap_key_taken); }
 
 // The disk-swap prompt: true to measure again, false when the user stops.
 bool ask_for_another_disk(Reporter& reporter) {
@@ -22,9 +21,7 @@ bool ask_for_another_disk(Reporter& reporter) {
     reporter.prompt(msg::swap_change);
     reporter.prompt(msg::swap_stop);
     reporter.prompt(msg::swap_ask);
-    g_prompting = &reporter;
-    int key = wait_and_read_key(key_is_there);
-    g_prompting = nullptr;
+    int key = wait_and_read_key(key_is_there, &reporter);
     if (key >= 'a' && key <= 'z') key -= 32;
     // The end of input can never bring another answer: it stops as N does.
     if (key < 0 || key == kCtrlC || key == 'N') {

@@ -30,10 +30,10 @@ int read_one_byte() {
 
 }  // namespace
 
-int wait_and_read_key(void (*on_ready)()) {
+int wait_and_read_key(void (*on_ready)(void* context), void* context) {
     if (!::isatty(STDIN_FILENO)) {
         wait_readable();
-        if (on_ready) on_ready();
+        if (on_ready) on_ready(context);
         return read_one_byte();
     }
 
@@ -54,7 +54,7 @@ int wait_and_read_key(void (*on_ready)()) {
         return -1;
     }
     wait_readable();
-    if (on_ready) on_ready();
+    if (on_ready) on_ready(context);
     const int key = read_one_byte();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     guard_terminal(nullptr, nullptr);

@@ -49,8 +49,8 @@ int g_ready_calls = 0;
 int g_waiting_at_ready = -1;
 
 // Records how many bytes were still unread when the key became available.
-void note_ready() {
-    ++g_ready_calls;
+void note_ready(void* calls) {
+    ++*static_cast<int*>(calls);
     ::ioctl(STDIN_FILENO, FIONREAD, &g_waiting_at_ready);
 }
 
@@ -58,7 +58,7 @@ TEST(Keyboard, PipeGivesOneByteAfterTheReadyCall) {
     const int fd = pipe_of("n\xFF");
     StdinFrom in(fd);
     g_ready_calls = 0;
-    EXPECT_EQ(wait_and_read_key(note_ready), 'n');
+    EXPECT_EQ(wait_and_read_key(note_ready, &g_ready_calls), 'n');
     EXPECT_EQ(g_ready_calls, 1);
     EXPECT_EQ(g_waiting_at_ready, 2) << "the key is still unread when on_ready runs";
     EXPECT_EQ(wait_and_read_key(nullptr), 0xFF) << "high bytes are codes, not end of input";

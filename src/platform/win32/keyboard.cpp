@@ -33,14 +33,14 @@ int read_console_key(HANDLE input) {
 
 }  // namespace
 
-int wait_and_read_key(void (*on_ready)()) {
+int wait_and_read_key(void (*on_ready)(void* context), void* context) {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     DWORD saved;
     if (input == nullptr || input == INVALID_HANDLE_VALUE || !::GetConsoleMode(input, &saved)) {
         // A pipe or a file cannot be waited on without reading; taking the
         // byte first shows the same order of events.
         const int key = read_one_byte(input);
-        if (on_ready) on_ready();
+        if (on_ready) on_ready(context);
         return key;
     }
     const DWORD raw = saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
@@ -51,7 +51,7 @@ int wait_and_read_key(void (*on_ready)()) {
         return -1;
     }
     const int key = read_console_key(input);
-    if (on_ready) on_ready();
+    if (on_ready) on_ready(context);
     ::SetConsoleMode(input, saved);
     win32::release_console_input();
     return key;
