@@ -126,8 +126,11 @@ private:
 int open_descriptor(const std::string& path, struct stat& st) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !may_open(st)) {
-        const int error = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ? ESPIPE : errno;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !may_open(st)) {
+        // A failed fstat leaves st as it was: only a status it filled in is read.
+        const int error =
+            known && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode)) ? ESPIPE : errno;
         ::close(fd);
         errno = error;
         return -1;
