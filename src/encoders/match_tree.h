@@ -24,6 +24,17 @@ struct Match {
     uint32_t distance = 0;
 };
 
+// Keys of key_bits bits: 16 for long inputs, fewer for short ones, whose
+// trees stay small anyway and whose tables then cost less to set up.
+inline unsigned key_bits_for(size_t size) {
+    return static_cast<unsigned>(std::clamp(static_cast<int>(std::bit_width(size)), 8, 16));
+}
+
+// The key of a position's first symbols, packed into 32 bits.
+inline uint32_t key_of(uint32_t first_symbols, unsigned key_bits) {
+    return (first_symbols * 2654435761u) >> (32 - key_bits);
+}
+
 // Symbols equal from both positions on, from len (known equal) up to limit.
 inline uint32_t extend(const uint8_t* a, const uint8_t* b, uint32_t len, uint32_t limit) {
     if constexpr (std::endian::native == std::endian::little) {

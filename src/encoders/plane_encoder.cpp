@@ -1,7 +1,5 @@
 #include "encoders/plane_encoder.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,14 +17,6 @@ constexpr uint32_t kLongest = 65535;
 // Literal 4 bytes, short reference 2 (counts 1 to 7), long reference and
 // end marker 4.
 constexpr parse::Costs kCosts{4, 2, 4, 4, 2, 7, kLongest};
-
-// Keys of key_bits bits: 16 for long inputs, fewer for short ones, whose
-// trees stay small anyway and whose tables then cost less to set up.
-unsigned key_bits_for(size_t size) {
-    return static_cast<unsigned>(std::clamp(static_cast<int>(std::bit_width(size)), 8, 16));
-}
-
-uint32_t key_of(uint32_t unit, unsigned key_bits) { return (unit * 2654435761u) >> (32 - key_bits); }
 
 void put_be16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -53,11 +43,11 @@ std::vector<uint8_t> encode_planes(std::span<const uint8_t> window, std::span<co
 
     std::vector<uint16_t> longest(n);
     std::vector<uint16_t> distance(n);
-    const unsigned key_bits = key_bits_for(units.size());
+    const unsigned key_bits = match::key_bits_for(units.size());
     match::Tree<uint32_t, kWindow, kLongest> tree(units.data(), units.size(), key_bits);
-    for (size_t i = 0; i < header_units; ++i) tree.insert(i, key_of(units[i], key_bits));
+    for (size_t i = 0; i < header_units; ++i) tree.insert(i, match::key_of(units[i], key_bits));
     for (size_t j = 0; j < n; ++j) {
-        const match::Match m = tree.insert(header_units + j, key_of(units[header_units + j], key_bits));
+        const match::Match m = tree.insert(header_units + j, match::key_of(units[header_units + j], key_bits));
         longest[j] = static_cast<uint16_t>(m.length);
         distance[j] = static_cast<uint16_t>(m.distance);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,14 +22,6 @@ constexpr uint32_t kLongest = 255;
 // end marker 3.
 constexpr parse::Costs kCosts{1, 2, 3, 3, 2, 15, kLongest};
 static_assert(parse::fits<uint16_t>(kCosts));
-
-// Keys of key_bits bits: 16 for long inputs, fewer for short ones, whose
-// trees stay small anyway and whose tables then cost less to set up.
-unsigned key_bits_for(size_t size) {
-    return static_cast<unsigned>(std::clamp(static_cast<int>(std::bit_width(size)), 8, 16));
-}
-
-uint32_t key_of(uint32_t three_bytes, unsigned key_bits) { return (three_bytes * 2654435761u) >> (32 - key_bits); }
 
 // The input is searched in stretches of this many bytes (the last one
 // shorter), each on its own: a match reaches back no further than the
@@ -56,13 +47,13 @@ void find_matches(std::span<const uint8_t> data, size_t begin, size_t end, uint8
         distance[n - 1] = 0;
     }
     if (n < 2) return;
-    const unsigned key_bits = key_bits_for(n);
+    const unsigned key_bits = match::key_bits_for(n);
     match::Tree<uint8_t, kWindow, kLongest> tree(data.data(), n, key_bits);
     std::vector<uint32_t> last_pair(size_t{1} << 16, 0);  // position + 1; 0: none yet
     for (size_t i = begin > kWindow ? begin - kWindow : 0; i < end && i + 1 < n; ++i) {
         const uint32_t pair = data[i] | (uint32_t{data[i + 1]} << 8);
         match::Match m;
-        if (i + 2 < n) m = tree.insert(i, key_of(pair | (uint32_t{data[i + 2]} << 16), key_bits));
+        if (i + 2 < n) m = tree.insert(i, match::key_of(pair | (uint32_t{data[i + 2]} << 16), key_bits));
         if (m.length < 3) {
             const uint32_t last = last_pair[pair];
             m = last != 0 && i + 1 - last <= kWindow ? match::Match{2, static_cast<uint32_t>(i + 1 - last)}
