@@ -1,6 +1,8 @@
-// The grouping both stream kinds share: a 16-bit flag word, then the up to 16
-// items it governs, bit 15 for the first; a set bit marks a reference. The
-// word's bits are filled in as the items come, its unused ones left clear.
+// The plane encoder's grouping: a 16-bit flag word, then the up to 16 items
+// it governs, bit 15 for the first; a set bit marks a reference. The word's
+// bits are filled in as the items come, its unused ones left clear. (Type F
+// streams are grouped alike, but their encoder writes its groups in place,
+// straight into the output it has reserved.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
