@@ -22,6 +22,7 @@
 #include "decoders/type_f.h"
 #include "encoders/type_f_encoder.h"
 #include "platform/byte_source.h"
+#include "platform/processors.h"
 
 extern char** environ;
 
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
         {"plane", bench::plane_content(size)},
         {"stored", test::plain_data(size)},
     };
+    const unsigned threads = usable_processors();  // as pack gives them
     for (const auto& w : workloads) {
         const std::string path = dir + "/varnex-encode-" + w.name + ".bin";
         const std::string gz_path = path + ".gz";
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) {
             // Alternated, so that both see the machine in the same state.
             const auto start = std::chrono::steady_clock::now();
-            stream = encode_type_f(w.data);
+            stream = encode_type_f(w.data, threads);
             encoder = std::min(encoder, seconds_since(start));
             gzip = std::min(gzip, time_gzip(path, gz_path));
         }

@@ -10,7 +10,6 @@
 
 #include "encoders/match_tree.h"
 #include "encoders/smallest_parse.h"
-#include "platform/processors.h"
 
 namespace varnex {
 namespace {
@@ -68,10 +67,6 @@ void find_matches(std::span<const uint8_t> data, size_t begin, size_t end, uint8
 }
 
 }  // namespace
-
-std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data) {
-    return encode_type_f(data, usable_processors());
-}
 
 std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threads) {
     const size_t n = data.size();

@@ -13,12 +13,10 @@ namespace varnex {
 inline constexpr size_t kMaxTypeFInput = size_t{1} << 28;
 
 // The whole stream, ending with the end marker; data of kMaxTypeFInput bytes
-// or more is refused with std::length_error. Worked out on as many threads
-// as there are processors this process may use.
-std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data);
-
-// The same stream, byte for byte, on at most `threads` threads (the caller's
-// among them; 0 counts as 1).
+// or more is refused with std::length_error. Worked out on at most `threads`
+// threads (the caller's among them; 0 counts as 1): the caller knows how many
+// processors it may use, and the stream is the same byte for byte whatever
+// the count.
 std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threads);
 
 }  // namespace varnex

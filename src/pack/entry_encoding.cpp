@@ -22,10 +22,10 @@ std::string bytes_text(size_t n) { return std::to_string(n) + (n == 1 ? " byte" 
 
 }  // namespace
 
-EntryBytes type_f_entry(std::span<const uint8_t> data) {
+EntryBytes type_f_entry(std::span<const uint8_t> data, unsigned threads) {
     if (data.size() >= kMaxTypeFInput) return refused("the file is too large for a type F stream");
     EntryBytes e;
-    e.stored = encode_type_f(data);
+    e.stored = encode_type_f(data, threads);
     const bool sg = data.size() > static_cast<size_t>(kSgProbeMinimum) && is_sgd_image(data.data());
     if (data.size() <= e.stored.size() && !sg)
         return refused("its smallest type F stream (" + bytes_text(e.stored.size()) +

@@ -18,8 +18,8 @@ struct EntryBytes {
 
 // The smallest type F stream of data. Refused unless the loader would expand
 // it: the expansion must be larger than the stream, or an SG image of more
-// than 36 bytes.
-EntryBytes type_f_entry(std::span<const uint8_t> data);
+// than 36 bytes. The stream is worked out on at most `threads` threads.
+EntryBytes type_f_entry(std::span<const uint8_t> data, unsigned threads);
 
 // The entry that the sprite-set build turns into kt2 again: its records with
 // each palette position replaced by the number of the first palette of the

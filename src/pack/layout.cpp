@@ -8,6 +8,7 @@
 #include "decoders/sprite_set.h"
 #include "pack/entry_encoding.h"
 #include "pack/steps.h"
+#include "platform/processors.h"
 
 namespace varnex {
 namespace {
@@ -21,7 +22,7 @@ bool ends_with(std::string_view s, std::string_view tail) {
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // The stored bytes of a file for its slot, or a refusal.
-void encode(PackWork& work, Slot& s, const Bytes& palette) {
+void encode(PackWork& work, Slot& s, const Bytes& palette, unsigned threads) {
     const DirFile& f = work.input.files[static_cast<size_t>(s.file)];
     std::string why;
     std::optional<Bytes> bytes = work.input.reader->read(f, why);
@@ -37,7 +38,7 @@ void encode(PackWork& work, Slot& s, const Bytes& palette) {
     EntryBytes e;
     std::vector<Subject> names;
     if (archive && s.kind == kKindF) {
-        e = type_f_entry(*bytes);
+        e = type_f_entry(*bytes, threads);
     } else if (archive && kt2_named && kind_holds_frame_list(s.kind, work.names.shared)) {
         e = sprite_set_entry(*bytes, palette.data());
         if (e.refusal.empty() && e.kind != s.kind) {
@@ -109,8 +110,9 @@ Bytes result_palette(PackWork& work) {
 
 void lay_out(PackWork& work) {
     const Bytes palette = result_palette(work);
+    const unsigned threads = usable_processors();
     for (Slot& s : work.slots)
-        if (s.edited()) encode(work, s, palette);
+        if (s.edited()) encode(work, s, palette, threads);
     if (!edited(work)) return;
 
     const PackInput& in = work.input;

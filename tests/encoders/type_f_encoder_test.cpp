@@ -9,6 +9,7 @@
 
 #include "encoders/expand.h"
 #include "encoders/least_cost.h"
+#include "platform/processors.h"
 #include "support/formats.h"
 
 namespace varnex::test {
@@ -18,9 +19,12 @@ constexpr size_t kWindow = 4096;
 constexpr size_t kLongest = 255;
 constexpr size_t kNone = SIZE_MAX / 4;
 
+// The threads pack gives the encoder.
+const unsigned kThreads = usable_processors();
+
 // The encoder's stream of data, which the program must expand back to data.
 Bytes encode_checked(const Bytes& data, const std::string& name) {
-    Bytes stream = varnex::encode_type_f(data);
+    Bytes stream = varnex::encode_type_f(data, kThreads);
     const std::optional<Bytes> back = expand_type_f_stream(stream);
     EXPECT_TRUE(back.has_value()) << name << ": the expander refuses the stream";
     if (back) {
@@ -191,7 +195,7 @@ TEST(TypeFStreamEncoder, EdgesOfTheFormatTakeTheSizesTheyMust) {
         {"run of 257", Bytes(257, 'x'), 2 + 1 + 3 + 1 + 3},
     };
     for (const auto& c : cases) EXPECT_EQ(encode_checked(c.data, c.name).size(), c.size) << c.name;
-    EXPECT_TRUE(varnex::encode_type_f({}) == (Bytes{0x00, 0x80, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(varnex::encode_type_f({}, kThreads) == (Bytes{0x00, 0x80, 0x00, 0x00, 0x00}));
 }
 
 TEST(TypeFStreamEncoder, LongerInputsAreAsSmallAsTheBruteForceParse) {
@@ -222,7 +226,7 @@ TEST(TypeFStreamEncoder, LongerInputsAreAsSmallAsTheBruteForceParse) {
         EXPECT_EQ(encode_checked(c.data, c.name).size(), least_by_brute_force(c.data)) << c.name;
 
     // The copy at distance 4096 is one reference; at 4097 it is out of reach.
-    EXPECT_LT(varnex::encode_type_f(far + head).size() + 30, varnex::encode_type_f(farther + head).size());
+    EXPECT_LT(varnex::encode_type_f(far + head, kThreads).size() + 30, varnex::encode_type_f(farther + head, kThreads).size());
 }
 
 // The longest match at every position, by comparing it with every earlier
