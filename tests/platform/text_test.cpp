@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/charset.h"
 
 namespace varnex {
 namespace {
@@ -56,6 +59,31 @@ TEST(Text, WordsBecomeUtf8AsTheModeReadsThem) {
         SCOPED_TRACE(testing::PrintToString(c.word));
         EXPECT_EQ(utf8_of_text(c.word, c.mode), c.utf8);
         EXPECT_EQ(utf8_of_text_is_exact(c.word, c.mode), c.exact);
+    }
+}
+
+// Every name of one or two bytes, through its host file name and back: the
+// way back finds a name with that same host file name, and that is the name
+// itself unless CP932 spells its character twice (the NEC and IBM rows), when
+// it is the spelling the conversion to CP932 gives.
+TEST(Text, EveryOneAndTwoByteNameComesBackFromItsHostFileName) {
+    std::vector<std::string> names;
+    for (int a = 0; a < 256; ++a) {
+        names.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b) names.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (const TextMode mode : {TextMode::bytes, TextMode::utf8}) {
+        std::vector<std::string> wrong;
+        for (const std::string& name : names) {
+            const std::string host = host_name(name, mode);
+            const std::optional<std::string> back = dos_name_of(host, mode);
+            const bool same_file = back && host_name(*back, mode) == host;
+            const bool respelled = back && *back != name;
+            if (!same_file || (respelled && (mode == TextMode::bytes || utf8_to_cp932(host) != back)))
+                wrong.push_back(hex_text(name) + (back ? " -> " + hex_text(*back) : " -> none"));
+        }
+        EXPECT_TRUE(wrong.empty()) << (mode == TextMode::bytes ? "bytes" : "UTF-8") << " mode: " << wrong.size()
+                                   << " names, the first " << wrong.front();
     }
 }
 
