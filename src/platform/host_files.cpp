@@ -136,7 +136,8 @@ bool make_directory(const std::string& host_path) { return ::mkdir(host_path.c_s
 
 bool remove_empty_directory(const std::string& host_path) { return ::rmdir(host_path.c_str()) == 0; }
 
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes) {
+WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes,
+                          const ArrivingBytes& arrived) {
     bytes.clear();
     const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return WholeFile::failed;
@@ -156,9 +157,12 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
         bytes.reserve(std::min(expected + 1, limit + 1));
         advise_huge_pages(bytes.data(), bytes.capacity());
         bytes.resize(bytes.capacity());
+        // Whole in one read, or in pieces for a reader that uses them as
+        // they come.
+        const size_t piece = arrived ? size_t{2} << 20 : bytes.size();
         size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::read(fd, bytes.data() + done, std::min(piece, bytes.size() - done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 outcome = WholeFile::failed;
@@ -166,6 +170,7 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
             }
             if (n == 0) break;
             done += static_cast<size_t>(n);
+            if (arrived) arrived(bytes.data(), std::min(done, expected), expected);
         }
         bytes.resize(done);
         if (outcome == WholeFile::read && done > limit) outcome = WholeFile::too_large;

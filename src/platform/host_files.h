@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,11 +62,19 @@ bool remove_empty_directory(const std::string& host_path);
 
 enum class WholeFile { read, failed, too_large, cut_short };
 
+// Told of the bytes of a file as they come in, for a reader that puts them
+// to use before the file is whole: the first done bytes stand at data, of
+// the size the file had when opened. data stays in place until the read
+// ends.
+using ArrivingBytes = std::function<void(const uint8_t* data, size_t done, size_t size)>;
+
 // Reads the regular file at host_path whole into bytes. too_large (nothing
 // read) when it holds more than limit bytes; cut_short when it ends before
 // the size it had when opened (another program is changing it); failed
 // with errno otherwise: EISDIR for a directory, ESPIPE for anything else
 // that is no regular file (a FIFO, a device), which is never waited on.
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes);
+// arrived, when given, hears of the bytes piece by piece as they are read.
+WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes,
+                          const ArrivingBytes& arrived = {});
 
 }  // namespace varnex

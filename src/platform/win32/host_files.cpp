@@ -105,7 +105,8 @@ bool remove_empty_directory(const std::string& host_path) {
     return ::RemoveDirectoryW(win32::widen(host_path).c_str()) || win32::fail_from_last_error() == 0;
 }
 
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes) {
+WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes,
+                          const ArrivingBytes& arrived) {
     bytes.clear();
     const int fd = ::_wopen(win32::widen(host_path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return WholeFile::failed;
@@ -131,6 +132,7 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
             }
             if (n == 0) break;
             done += static_cast<size_t>(n);
+            if (arrived) arrived(bytes.data(), std::min(done, expected), expected);
         }
         bytes.resize(done);
         if (outcome == WholeFile::read && done > limit) outcome = WholeFile::too_large;
