@@ -153,7 +153,7 @@ bool DiskPack::read_base() {
         BaseContainer& c = input_.base[k];
         BaseFile& f = base_files_[k];
         const bool arriving = set_ && c.written;
-        const ArrivingBytes arrived = [&](const uint8_t* data, size_t done, size_t) {
+        const ArrivingBytes arrived = [&](const uint8_t* data, size_t done) {
             set_->arrive(output, std::span<const uint8_t>(data, done), false);
         };
         const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : heap_budget();

@@ -170,7 +170,7 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
             }
             if (n == 0) break;
             done += static_cast<size_t>(n);
-            if (arrived) arrived(bytes.data(), std::min(done, expected), expected);
+            if (arrived) arrived(bytes.data(), std::min(done, expected));
         }
         bytes.resize(done);
         if (outcome == WholeFile::read && done > limit) outcome = WholeFile::too_large;

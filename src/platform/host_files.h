@@ -63,10 +63,10 @@ bool remove_empty_directory(const std::string& host_path);
 enum class WholeFile { read, failed, too_large, cut_short };
 
 // Told of the bytes of a file as they come in, for a reader that puts them
-// to use before the file is whole: the first done bytes stand at data, of
-// the size the file had when opened. data stays in place until the read
-// ends.
-using ArrivingBytes = std::function<void(const uint8_t* data, size_t done, size_t size)>;
+// to use before the file is whole: the first done bytes (at most the size
+// the file had when opened) stand at data, which stays in place until the
+// read ends.
+using ArrivingBytes = std::function<void(const uint8_t* data, size_t done)>;
 
 // Reads the regular file at host_path whole into bytes. too_large (nothing
 // read) when it holds more than limit bytes; cut_short when it ends before
