@@ -159,7 +159,11 @@ bool DiskPack::read_base() {
         const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : heap_budget();
         const WholeFile read = read_whole_file(f.host, static_cast<size_t>(limit), c.bytes,
                                                arriving ? arrived : ArrivingBytes{});
-        if (read != WholeFile::read) drop_writing();
+        if (read != WholeFile::read) {
+            const int error = errno;  // the reason, which the clean-up must not change
+            drop_writing();
+            errno = error;
+        }
         switch (read) {
             case WholeFile::read: break;
             case WholeFile::too_large:
