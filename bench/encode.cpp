@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
 
         // The stream is only worth its size if the program reads it back.
         MemorySource input(stream);
-        const Decoded back = expand_type_f(input, 0);
+        Heap heap;
+        const Decoded back = expand_type_f(heap, input, 0);
         if (back.size != static_cast<int32_t>(w.data.size()) ||
             !std::equal(w.data.begin(), w.data.end(), back.block.data())) {
             std::fprintf(stderr, "%s: the stream does not expand back\n", w.name);

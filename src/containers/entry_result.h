@@ -2,6 +2,7 @@
 #pragma once
 #include "diagnostics/reporter.h"
 #include "platform/byte_source.h"
+#include "platform/heap.h"
 
 namespace varnex {
 
@@ -12,10 +13,11 @@ enum class EntryResult {
     sprite_set = 2,  // written as .KT2
 };
 
-// Where a load reads its files and reports its failures.
+// Where a load reads its files, reports its failures and takes its blocks.
 struct Reading {
     Reporter& reporter;
     const InputFiles& files;
+    Heap& heap;
 };
 
 }  // namespace varnex

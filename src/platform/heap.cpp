@@ -15,9 +15,6 @@ namespace {
 // can keep the count of bytes in use exact.
 constexpr size_t kHeader = 16;
 
-uint32_t g_budget = kHeapBudget;
-uint32_t g_in_use = 0;
-
 unsigned char* header_of(void* block) { return static_cast<unsigned char*>(block) - kHeader; }
 
 uint32_t size_of(void* block) {
@@ -30,25 +27,25 @@ void set_size(unsigned char* header, uint32_t size) { std::memcpy(header, &size,
 
 }  // namespace
 
-void* heap_alloc(int32_t size) {
+void* heap_alloc(Heap& heap, int32_t size) {
     if (size <= 0) return nullptr;
     const uint32_t want = static_cast<uint32_t>(size);
-    if (g_in_use > g_budget || want > g_budget - g_in_use) return nullptr;
+    if (heap.in_use > heap.budget || want > heap.budget - heap.in_use) return nullptr;
     auto* header = static_cast<unsigned char*>(std::malloc(kHeader + want));
     if (header == nullptr) return nullptr;
     advise_huge_pages(header, kHeader + want);
     set_size(header, want);
-    g_in_use += want;
+    heap.in_use += want;
     return header + kHeader;
 }
 
-void heap_free(void* block) {
+void heap_free(Heap& heap, void* block) {
     if (block == nullptr) return;
-    g_in_use -= size_of(block);
+    heap.in_use -= size_of(block);
     std::free(header_of(block));
 }
 
-void* heap_shrink(void* block, int32_t size) {
+void* heap_shrink(Heap& heap, void* block, int32_t size) {
     if (block == nullptr || size <= 0) return block;
     const uint32_t old_size = size_of(block);
     const uint32_t want = static_cast<uint32_t>(size);
@@ -56,7 +53,7 @@ void* heap_shrink(void* block, int32_t size) {
     auto* header = static_cast<unsigned char*>(std::realloc(header_of(block), kHeader + want));
     if (header == nullptr) return block;
     set_size(header, want);
-    g_in_use -= old_size - want;
+    heap.in_use -= old_size - want;
     return header + kHeader;
 }
 
@@ -75,12 +72,6 @@ void advise_huge_pages([[maybe_unused]] void* start, [[maybe_unused]] size_t siz
 #endif
 }
 
-uint32_t free_heap_figure() { return g_in_use >= g_budget ? 0 : g_budget - g_in_use; }
-
-uint32_t heap_bytes_in_use() { return g_in_use; }
-
-void heap_set_budget(uint32_t bytes) { g_budget = bytes; }
-
-uint32_t heap_budget() { return g_budget; }
+uint32_t free_heap_figure(const Heap& heap) { return heap.in_use >= heap.budget ? 0 : heap.budget - heap.in_use; }
 
 }  // namespace varnex

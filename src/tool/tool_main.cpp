@@ -107,7 +107,8 @@ int inventory_command(const Run& r, bool testing) {
         return kUsageError;
     }
     CollectingReporter unused;
-    const RunContext run{unused, host_files(r.text == TextMode::bytes), nullptr, r.text};
+    Heap heap;
+    const RunContext run{unused, host_files(r.text == TextMode::bytes), heap, nullptr, r.text};
     const ListingResult listed = r.json && !testing ? print_json(run, r.words, console_out_utf8)
                                                     : print_listing(run, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
