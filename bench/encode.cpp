@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "bench_data.h"
 #include "decoders/type_f.h"
 #include "encoders/type_f_encoder.h"
-#include "platform/byte_source.h"
 #include "platform/processors.h"
 
 extern char** environ;

@@ -5,10 +5,10 @@
 // is stored data; bit 3: palette block present), then the archive.
 #include <string>
 
+#include "base/heap.h"
 #include "containers/archive.h"
 #include "decoders/sprite_set.h"
 #include "harness.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
+#include "cli/varnex_main.h"
 #include "containers/archive.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "cli/varnex_main.h"
 #include "harness.h"
 #include "platform/free_space.h"
-#include "platform/heap.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;

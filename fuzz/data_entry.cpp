@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/heap.h"
+#include "base/path_rule.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "base/path_rule.h"
 #include "harness.h"
-#include "base/byte_order.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;

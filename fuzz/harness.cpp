@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/reporter.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "support/reference.h"
 
 namespace varnex::fuzz {

@@ -24,15 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/folded_names.h"
+#include "base/heap.h"
+#include "base/hex_text.h"
 #include "base/printable.h"
 #include "cli/varnex_main.h"
 #include "diagnostics/reporter.h"
 #include "drivers/data_file_run.h"
 #include "drivers/inventory.h"
 #include "harness.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "platform/text.h"
 #include "tool/listing.h"
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
+#include "base/path_rule.h"
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
 #include "harness.h"
 #include "output/output_file.h"
 #include "pack/memory_files.h"
 #include "pack/pack.h"
-#include "drivers/archive_pair.h"
-#include "drivers/data_file_run.h"
-#include "platform/heap.h"
-#include "base/path_rule.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;

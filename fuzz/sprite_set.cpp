@@ -2,9 +2,9 @@
 // block, checked against the reference builder. Input: the kind byte ("N"
 // gives 6-byte records), a flags byte (bit 0: palette block present),
 // stored_size (3 bytes, big-endian), then the stream.
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "harness.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;

@@ -1,9 +1,9 @@
 // Type F expansion of arbitrary bytes, checked against the reference
 // expander. Input: stored_size (4 bytes, big-endian, any value), then the
 // stream.
+#include "base/heap.h"
 #include "decoders/type_f.h"
 #include "harness.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;

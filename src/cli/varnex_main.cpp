@@ -9,6 +9,8 @@
 #include "drivers/container_mode.h"
 #include "drivers/convert.h"
 #include "platform/console.h"
+#include "platform/huge_pages.h"
+#include "platform/input_files.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 
@@ -63,7 +65,7 @@ int run(const RunContext& run, int argc, char** argv) {
 }  // namespace
 
 int varnex_main(int argc, char** argv, FreeSpaceQuery free_space) {
-    Heap heap;
+    Heap heap(kHeapBudget, advise_huge_pages);
     return varnex_main(argc, argv, heap, free_space);
 }
 

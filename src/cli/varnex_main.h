@@ -1,8 +1,8 @@
 // varnex's command line: the word count, the mode and the hand-over to a
 // driver, with the DOS tool's texts.
 #pragma once
+#include "base/heap.h"
 #include "platform/free_space.h"
-#include "platform/heap.h"
 
 namespace varnex {
 

@@ -1,8 +1,8 @@
 // What an entry loader hands out, and what it needs from its run.
 #pragma once
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "diagnostics/reporter.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
 
 namespace varnex {
 

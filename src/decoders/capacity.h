@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/block.h"
-#include "platform/heap.h"
+#include "base/block.h"
+#include "base/heap.h"
 
 namespace varnex {
 

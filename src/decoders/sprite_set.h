@@ -19,10 +19,10 @@
 #pragma once
 #include <cstdint>
 
+#include "base/byte_source.h"
 #include "decoders/outcome.h"
-#include "platform/byte_source.h"
 
-#include "platform/block.h"
+#include "base/block.h"
 
 namespace varnex {
 

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/byte_source.h"
 #include "decoders/outcome.h"
-#include "platform/byte_source.h"
 
 namespace varnex {
 

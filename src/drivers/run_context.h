@@ -2,9 +2,9 @@
 // input files, the heap its blocks come from, and how the free space of its
 // output is measured.
 #pragma once
+#include "base/byte_source.h"
 #include "containers/entry_result.h"
 #include "diagnostics/reporter.h"
-#include "platform/byte_source.h"
 #include "platform/free_space.h"
 #include "platform/text.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <utility>
 
-#include "platform/heap.h"
+#include "base/heap.h"
 
 namespace varnex {
 

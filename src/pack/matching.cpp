@@ -1,9 +1,9 @@
 #include <map>
 #include <set>
 
-#include "containers/archive.h"
-#include "platform/heap.h"
+#include "base/heap.h"
 #include "base/path_rule.h"
+#include "containers/archive.h"
 #include "pack/steps.h"
 
 namespace varnex {

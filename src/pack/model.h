@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "containers/archive_names.h"
 #include "containers/entry_result.h"
 #include "containers/index_records.h"
 #include "pack/findings.h"
-#include "platform/heap.h"
 #include "platform/host_files.h"
 #include "platform/text.h"
 

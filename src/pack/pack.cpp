@@ -7,15 +7,16 @@
 #include <cstring>
 #include <map>
 
+#include "base/heap.h"
 #include "base/path_rule.h"
 #include "containers/archive.h"
 #include "drivers/archive_pair.h"
 #include "drivers/container_mode.h"
 #include "drivers/data_file_run.h"
 #include "output/output_set.h"
-#include "platform/heap.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/huge_pages.h"
 
 namespace varnex {
 namespace {
@@ -98,7 +99,8 @@ private:
 
     // What the steps take, and what is found on the way to them.
     PackInput input_;
-    Heap heap_;  // the run's, for the conversions of the base and the result
+    // The run's, for the conversions of the base and the result.
+    Heap heap_{kHeapBudget, advise_huge_pages};
     std::vector<BaseFile> base_files_;
     std::vector<Finding> early_warnings_;  // the directory's copies of the base
     int early_ignored_ = 0;

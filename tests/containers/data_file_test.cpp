@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"

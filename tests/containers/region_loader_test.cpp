@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "diagnostics/reporter.h"
+#include "platform/file_source.h"
+#include "platform/input_files.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"

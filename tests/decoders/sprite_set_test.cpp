@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/capacity.h"
 #include "decoders/probes.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
+#include "platform/file_source.h"
 #include "support/checks.h"
 #include "support/formats.h"
 

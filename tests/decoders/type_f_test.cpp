@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/heap.h"
 #include "decoders/capacity.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
+#include "platform/file_source.h"
 #include "support/checks.h"
 #include "support/formats.h"
 

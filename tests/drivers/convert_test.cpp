@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "cli/varnex_main.h"
-#include "platform/heap.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

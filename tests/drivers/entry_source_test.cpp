@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/reporter.h"
-#include "platform/heap.h"
 
 namespace varnex {
 namespace {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "base/byte_source.h"
+#include "base/heap.h"
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "decoders/capacity.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
 #include "support/formats.h"
 
 namespace varnex::test {

@@ -7,9 +7,10 @@
 
 #include <filesystem>
 
+#include "base/heap.h"
 #include "containers/entry_stream.h"
 #include "diagnostics/reporter.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 
 namespace varnex::test {
 

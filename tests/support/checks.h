@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "diagnostics/messages.h"
+#include "base/block.h"
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
-#include "platform/block.h"
+#include "diagnostics/messages.h"
 #include "support/formats.h"
 
 namespace varnex::test {

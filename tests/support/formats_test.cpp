@@ -10,6 +10,7 @@
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
+#include "platform/file_source.h"
 
 namespace varnex::test {
 namespace {

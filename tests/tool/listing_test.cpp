@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "base/printable.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

@@ -1,12 +1,8 @@
-#include "platform/heap.h"
+#include "base/heap.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace varnex {
 namespace {
@@ -33,7 +29,7 @@ void* heap_alloc(Heap& heap, int32_t size) {
     if (heap.in_use > heap.budget || want > heap.budget - heap.in_use) return nullptr;
     auto* header = static_cast<unsigned char*>(std::malloc(kHeader + want));
     if (header == nullptr) return nullptr;
-    advise_huge_pages(header, kHeader + want);
+    if (heap.advice != nullptr) heap.advice(header, kHeader + want);
     set_size(header, want);
     heap.in_use += want;
     return header + kHeader;
@@ -55,21 +51,6 @@ void* heap_shrink(Heap& heap, void* block, int32_t size) {
     set_size(header, want);
     heap.in_use -= old_size - want;
     return header + kHeader;
-}
-
-// The decoders' output blocks take nearly the whole budget and are written
-// from their first byte on: on huge pages, first touching them costs a
-// fraction of what it costs on small ones. Windows has no such advice for
-// ordinary users: large pages there need a privilege.
-void advise_huge_pages([[maybe_unused]] void* start, [[maybe_unused]] size_t size) {
-#if defined(__linux__)
-    constexpr uintptr_t kHugePage = 2u << 20;
-    constexpr size_t kHugeBlock = 4u << 20;
-    if (size < kHugeBlock) return;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(kHugePage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
 }
 
 uint32_t free_heap_figure(const Heap& heap) { return heap.in_use >= heap.budget ? 0 : heap.budget - heap.in_use; }

@@ -15,15 +15,21 @@ namespace varnex {
 // Memory a run may hold in blocks at once.
 inline constexpr uint32_t kHeapBudget = 64u * 1024u * 1024u;
 
+// Told of each new block, which is about to be written from its first byte
+// on, so that the host may back it well (the platform's advise_huge_pages).
+using MemoryAdvice = void (*)(void* start, size_t size);
+
 // A run's heap. Blocks point at it, so it neither copies nor moves, and it
 // outlives every block taken from it.
 struct Heap {
-    explicit Heap(uint32_t budget_bytes = kHeapBudget) : budget(budget_bytes) {}
+    explicit Heap(uint32_t budget_bytes = kHeapBudget, MemoryAdvice advice_hook = nullptr)
+        : budget(budget_bytes), advice(advice_hook) {}
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
     uint32_t budget;      // tests lower it to reach the capacity failures
     uint32_t in_use = 0;  // bytes held in blocks now
+    MemoryAdvice advice;  // null: no advice
 };
 
 // A new block of size bytes, or null when size is 0 or less, when the block
@@ -42,10 +48,5 @@ void* heap_shrink(Heap& heap, void* block, int32_t size);
 // use. Allocates nothing. A request of this figure less 30000 bytes, when that
 // is above 0, succeeds (unless the host itself runs out of memory).
 uint32_t free_heap_figure(const Heap& heap);
-
-// Asks the host for huge pages under memory of 4 MiB or more that is about
-// to be written from its first byte on; smaller memory, and hosts without
-// the advice, are left as they are.
-void advise_huge_pages(void* start, size_t size);
 
 }  // namespace varnex

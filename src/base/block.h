@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/heap.h"
+#include "base/heap.h"
 
 namespace varnex {
 

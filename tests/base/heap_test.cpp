@@ -1,4 +1,4 @@
-#include "platform/heap.h"
+#include "base/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/block.h"
+#include "base/block.h"
 
 namespace varnex {
 namespace {
