@@ -1,7 +1,8 @@
 // Where decoders and loaders read their bytes from: an open file (a source
 // of the host's), or bytes already in memory (a container being checked
-// before it is written). Each behaves as a C stream does: a position may lie past the end, a read there
-// gives nothing, and a short read tells the end from an error.
+// before it is written). Each behaves as a C stream does: a position may lie
+// past the end, a read there gives nothing, and a short read tells the end
+// from an error.
 #pragma once
 #include <cstddef>
 #include <cstdint>
