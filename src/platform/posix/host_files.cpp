@@ -16,7 +16,9 @@
 namespace varnex {
 namespace {
 
-FileIdentity identity_of(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino}; }
+FileIdentity identity_of(const struct stat& st) {
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
 
 // A link is followed only to a regular file whose directory is dir_id:
 // the files of a directory never reach out of it.

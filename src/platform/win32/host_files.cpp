@@ -25,8 +25,8 @@ bool identity_by_handle(const std::string& host_path, FileIdentity& identity, bo
     const BOOL ok = ::GetFileInformationByHandle(h, &info);
     ::CloseHandle(h);
     if (!ok) return win32::fail_from_last_error() == 0;
-    identity.device = static_cast<dev_t>(info.dwVolumeSerialNumber);
-    identity.inode = static_cast<ino_t>((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     if (is_directory != nullptr) *is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
 }
