@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_source.h"
 #include "platform/host_path.h"
+#include "platform/input_files.h"
 
 namespace varnex {
 namespace {
@@ -145,26 +145,6 @@ std::unique_ptr<ByteSource> source_of(int fd) {
     return std::make_unique<DescriptorSource>(std::make_shared<const Descriptor>(fd));
 }
 
-// Reading needs no mapping when the path opens as spelled.
-std::unique_ptr<ByteSource> open_host_file(std::string_view dos_path, bool shift_jis) {
-    struct stat st;
-    const int fd = open_descriptor(spelled_as_given(dos_path, shift_jis), st);
-    if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, shift_jis), st));
-    return source_of(fd);
-}
-
-int64_t host_file_size(std::string_view dos_path, bool shift_jis) {
-    struct stat st;
-    if (::stat(spelled_as_given(dos_path, shift_jis).c_str(), &st) != 0 &&
-        ::stat(host_path(dos_path, shift_jis).c_str(), &st) != 0)
-        return -1;
-    if (!may_open(st)) {
-        errno = ESPIPE;
-        return -1;
-    }
-    return st.st_size;
-}
-
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -208,7 +188,7 @@ public:
         return std::make_unique<DescriptorSource>(std::move(file));
     }
 
-    int64_t size_of(std::string_view dos_path) const override { return host_file_size(dos_path, shift_jis_); }
+    int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, shift_jis_); }
 
 private:
     struct Kept {
@@ -220,28 +200,28 @@ private:
     mutable std::vector<Kept> kept_;
 };
 
-class HostFiles final : public InputFiles {
-public:
-    explicit HostFiles(bool shift_jis) : shift_jis_(shift_jis) {}
-
-    std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
-        return open_host_file(dos_path, shift_jis_);
-    }
-
-    int64_t size_of(std::string_view dos_path) const override { return host_file_size(dos_path, shift_jis_); }
-
-    std::unique_ptr<InputFiles> kept_open() const override { return std::make_unique<KeptFiles>(shift_jis_); }
-
-private:
-    bool shift_jis_;
-};
-
 }  // namespace
 
-const InputFiles& host_files(bool shift_jis) {
-    static const HostFiles dos_texts(true);
-    static const HostFiles host_texts(false);
-    return shift_jis ? dos_texts : host_texts;
+// Reading needs no mapping when the path opens as spelled.
+std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, bool shift_jis) {
+    struct stat st;
+    const int fd = open_descriptor(spelled_as_given(dos_path, shift_jis), st);
+    if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, shift_jis), st));
+    return source_of(fd);
 }
+
+int64_t input_file_size(std::string_view dos_path, bool shift_jis) {
+    struct stat st;
+    if (::stat(spelled_as_given(dos_path, shift_jis).c_str(), &st) != 0 &&
+        ::stat(host_path(dos_path, shift_jis).c_str(), &st) != 0)
+        return -1;
+    if (!may_open(st)) {
+        errno = ESPIPE;
+        return -1;
+    }
+    return st.st_size;
+}
+
+std::unique_ptr<InputFiles> kept_input_files(bool shift_jis) { return std::make_unique<KeptFiles>(shift_jis); }
 
 }  // namespace varnex

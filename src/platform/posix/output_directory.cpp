@@ -8,33 +8,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
 #include "base/folded_names.h"
 #include "platform/host_path.h"
 #include "platform/signals.h"
+#include "platform/temporary_names.h"
 
 namespace varnex {
 namespace {
 
-constexpr std::string_view kTempPrefix = ".varnex-";
-
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// 28 ASCII bytes in all: longer than any output name of ASCII bytes (a
-// data-file name and extension take at most 25), so a temporary name is
-// never an entry's.
-std::string random_part() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(20, 'x');
-    for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
-    return out;
-}
-
-bool is_temporary(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
 // Names an unnamed file. The descriptor itself is linked where the kernel
 // allows it to the file's opener; elsewhere (ENOENT) through its entry in
@@ -59,23 +44,6 @@ int close_descriptor(int fd) {
 // these; any other error is the directory's own and is reported.
 bool unnamed_unsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-// Makes something under a fresh temporary name, one not taken, each name
-// guarded against a fatal signal before it may exist. make(name) gives 0,
-// or -1 with errno (EEXIST: try another name). 0 with the name still
-// guarded, or -1 with errno and nothing guarded.
-template <class Make>
-int under_temporary_name(int dir_fd, std::string& name, Make make) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = std::string(kTempPrefix) + random_part();
-        guard_temporary(dir_fd, name.c_str());
-        if (make(name.c_str()) == 0) return 0;
-        release_temporary(name.c_str());
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Gives the file under the temporary name the final name; the temporary
 // name is gone and unguarded either way. 0, or -1 with errno.
 int rename_over(int dir_fd, const std::string& temp_name, const std::string& final_name) {
@@ -93,7 +61,7 @@ int link_unnamed(int dir_fd, PendingFile& file, const std::string& final_name, b
     if (errno != EEXIST) return -1;
     // Something took the name since the old file was deleted (a link,
     // perhaps): a temporary name, then a rename, replaces it unfollowed.
-    if (under_temporary_name(dir_fd, file.temp_name, [&](const char* temp) {
+    if (under_temporary_name(dir_fd, "", file.temp_name, [&](const char* temp) {
             return link_descriptor(file.fd, dir_fd, temp, by_descriptor);
         }) != 0)
         return -1;
@@ -160,7 +128,7 @@ bool OutputDirectory::Host::listing_current() {
     }
     names.clear();
     while (const dirent* e = ::readdir(d))
-        if (!is_temporary(e->d_name)) names.add(e->d_name);
+        if (!is_temporary_name(e->d_name)) names.add(e->d_name);
     ::closedir(d);
     mtime = st.st_mtim;
     listed = true;
@@ -244,7 +212,7 @@ int OutputDirectory::create_temporary(PendingFile& file) {
     // someone else in between is seen at the next deletion's check.
     // Guarded before it exists: a signal between the creation and the
     // guard would leave it behind.
-    const int r = under_temporary_name(host_->fd, file.temp_name, [&](const char* temp) {
+    const int r = under_temporary_name(host_->fd, "", file.temp_name, [&](const char* temp) {
         file.fd = ::openat(host_->fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return file.fd >= 0 ? 0 : -1;
     });

@@ -12,23 +12,13 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <random>
 
 #include "platform/signals.h"
+#include "platform/temporary_names.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {
 namespace {
-
-constexpr std::string_view kTempPrefix = ".varnex-";
-
-std::string random_part() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(20, 'x');
-    for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
-    return out;
-}
 
 }  // namespace
 
@@ -97,20 +87,12 @@ int OutputDirectory::create_temporary(PendingFile& file) {
         return -1;
     }
     install_cleanup_handlers();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        file.temp_name = host_dir_ + std::string(kTempPrefix) + random_part();
-        guard_temporary(-1, file.temp_name.c_str());
-        const int fd = ::_wopen(win32::widen(file.temp_name, host_->shift_jis).c_str(),
-                                _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            file.fd = fd;
-            return 0;
-        }
-        release_temporary(file.temp_name.c_str());
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    // Guarded by its whole path: the handler has no directory descriptor.
+    return under_temporary_name(-1, host_dir_, file.temp_name, [&](const char* temp) {
+        file.fd = ::_wopen(win32::widen(temp, host_->shift_jis).c_str(),
+                           _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        return file.fd >= 0 ? 0 : -1;
+    });
 }
 
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {
