@@ -14,7 +14,7 @@
 #include "drivers/data_file_run.h"
 #include "output/output_set.h"
 #include "platform/heap.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/host_path.h"
 
 namespace varnex {

@@ -6,7 +6,7 @@
 
 #include "platform/file_descriptors.h"
 #include "platform/heap.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 
 namespace varnex {
 

@@ -1,7 +1,7 @@
 // Files by host path, on Windows: the path's CP932 text made UTF-16 at the
 // last moment, names given back as CP932. Reparse points (links, junctions)
 // are never followed.
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 
 #include <fcntl.h>
 #include <io.h>
