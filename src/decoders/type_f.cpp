@@ -133,8 +133,8 @@ Step type_f_roomy_groups(const uint8_t*& input, const uint8_t* input_end, uint8_
 
 }  // namespace
 
-Decoded expand_type_f(ByteSource& input, int32_t stored_size) {
-    Block out = allocate_output_block();
+Decoded expand_type_f(Heap& heap, ByteSource& input, int32_t stored_size) {
+    Block out = allocate_output_block(heap);
     const int32_t capacity = out.capacity();
     uint8_t* const dst = out.data();
     int32_t n = 0;
