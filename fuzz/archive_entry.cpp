@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.kind == 0) continue;
         ++loads;
         fuzz::check_entry_load(
-            [](const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& got) {
-                return load_archive_entry(io, g_reading, path, index, block, got);
+            [](const InputFiles& files, const std::string& path, int32_t index) {
+                return load_archive_entry(files, g_reading, path, index);
             },
             g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
     }

@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Entry expected = expected_entry(file, read_le32(record + 24), read_le32(record + 28),
                                               upper_ascii(extension) == ".SGN");
         fuzz::check_entry_load(
-            [](const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& got) {
-                return load_data_entry(io, g_reading, path, index, block, got);
+            [](const InputFiles& files, const std::string& path, int32_t index) {
+                return load_data_entry(files, g_reading, path, index);
             },
             g_path, static_cast<int32_t>(i), expected);
     }

@@ -13,6 +13,7 @@
 
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
+#include "platform/byte_source.h"
 
 namespace varnex::test {
 struct Entry;
@@ -79,8 +80,7 @@ void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, boo
 
 // Loads record index of the container at path and checks the outcome
 // against expected; nothing may stay on the heap once the block is freed.
-using EntryLoader =
-    std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
+using EntryLoader = std::function<Load(const InputFiles& files, const std::string& path, int32_t index)>;
 void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected);
 
 }  // namespace varnex::fuzz

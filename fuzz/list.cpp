@@ -54,11 +54,10 @@ std::string name_part(fuzz::Input& input) {
 
 // One of the tool's two listings of words in mode, checked.
 void check_listing(const std::vector<std::string>& words, TextMode mode, bool lines) {
-    CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
+    const InputFiles& files = host_files(mode == TextMode::bytes);
     std::string text;
     if (lines) {
-        print_listing(run, words, false, [&](std::string_view piece) { text.append(piece); });
+        print_listing(files, mode, words, false, [&](std::string_view piece) { text.append(piece); });
         FUZZ_CHECK(heap_bytes_in_use() == 0);
         size_t from = 0;
         for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
@@ -68,7 +67,7 @@ void check_listing(const std::vector<std::string>& words, TextMode mode, bool li
         FUZZ_CHECK(from == text.size());
         return;
     }
-    const ListingResult listed = print_json(run, words, [&](std::string_view piece) { text.append(piece); });
+    const ListingResult listed = print_json(files, mode, words, [&](std::string_view piece) { text.append(piece); });
     FUZZ_CHECK(heap_bytes_in_use() == 0);
     if (listed.head.unreadable_words != nullptr) {
         FUZZ_CHECK(text.empty());
@@ -126,8 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     heap_set_budget(fuzz::kSmallBudget + (16u << 10));
 
-    CollectingReporter reporter;
-    const Inventory inv = take_inventory(RunContext{reporter, host_files(), nullptr, TextMode::bytes}, words);
+    const Inventory inv = take_inventory(host_files(), TextMode::bytes, words);
     FUZZ_CHECK(heap_bytes_in_use() == 0);
 
     std::vector<std::string> args = {"varnex"};

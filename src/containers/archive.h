@@ -13,6 +13,7 @@
 
 #include "containers/entry_result.h"
 #include "platform/block.h"
+#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -54,10 +55,10 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index);
 
 // Loads and converts the entry of record index (0 to dir_bytes / 8 - 1) of
 // the archive at path, through the shared directory when there is one, else
-// through the archive's own directory, read for this entry. On success sets
-// block and size. Failures are reported once, except for an empty record
-// (kind 0), which is refused silently.
-EntryResult load_archive_entry(const Reading& io, const ArchiveReading& archives, const std::string& path,
-                               int32_t index, Block& block, int32_t& size);
+// through the archive's own directory, read for this entry. A failure
+// carries its line, except for an empty record (kind 0), which is refused
+// silently.
+Load load_archive_entry(const InputFiles& files, const ArchiveReading& archives, const std::string& path,
+                        int32_t index);
 
 }  // namespace varnex

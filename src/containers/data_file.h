@@ -15,6 +15,7 @@
 
 #include "containers/entry_result.h"
 #include "platform/block.h"
+#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -39,9 +40,8 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
 
 // Loads and converts the entry of record index from the data file at path.
 // An entry with the extension ".SGN" (any case) whose data is a valid kind N
-// frame-record list is built into a KT2 sprite set. On success sets block
-// and size; failures are reported once.
-EntryResult load_data_entry(const Reading& io, const DataFileReading& data, const std::string& path, int32_t index,
-                            Block& block, int32_t& size);
+// frame-record list is built into a KT2 sprite set. A failure carries its
+// line.
+Load load_data_entry(const InputFiles& files, const DataFileReading& data, const std::string& path, int32_t index);
 
 }  // namespace varnex

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "diagnostics/reporter.h"
-#include "drivers/run_context.h"
+#include "base/text_mode.h"
+#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -72,9 +73,11 @@ public:
 };
 
 // words: varnex's word forms without the output directory (CTRL.xGK
-// CONV.xGK, or FILE.DAT). run's reporter is not used: each entry keeps its
-// own diagnostic. Returns the summary of the entries visited.
-InventorySummary take_inventory(const RunContext& run, const std::vector<std::string>& words, InventoryVisitor& visit);
+// CONV.xGK, or FILE.DAT), read through files, their paths and names taken
+// in the text mode. Nothing is reported: each entry keeps its own
+// diagnostic. Returns the summary of the entries visited.
+InventorySummary take_inventory(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+                                InventoryVisitor& visit);
 
 // The whole inventory at once, for a caller that looks at it as a whole.
 struct Inventory : InventoryHead {
@@ -83,6 +86,6 @@ struct Inventory : InventoryHead {
     InventorySummary summary() const;
 };
 
-Inventory take_inventory(const RunContext& run, const std::vector<std::string>& words);
+Inventory take_inventory(const InputFiles& files, TextMode text, const std::vector<std::string>& words);
 
 }  // namespace varnex

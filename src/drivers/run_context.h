@@ -20,7 +20,6 @@ struct RunContext {
 
     bool dos_paths() const { return text == TextMode::bytes; }
 
-    Reading reading() const { return Reading{reporter, files}; }
 };
 
 }  // namespace varnex

@@ -37,15 +37,9 @@ public:
     const PairNames& names() const { return pair_.names; }
     bool palette_walked() const;
 
-    // The reason the last load gave, and forgetting it.
-    std::optional<Diagnostic> reason() const;
-    void clear_reason() { reporter_.clear(); }
-
 private:
     const PackInput& input_;
-    CollectingReporter reporter_;
     MemoryFiles files_;
-    RunContext run_;
     ArchivePair pair_;
     DataFile data_;
     std::unique_ptr<EntrySource> entries_;
@@ -63,7 +57,6 @@ public:
     std::optional<Bytes> output(int32_t i, std::string& name, std::optional<Diagnostic>& why);
 
 private:
-    CollectingReporter reporter_;
     MemoryFiles files_;
     ArchiveReading archives_;
     DataFileReading data_;

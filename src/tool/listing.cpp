@@ -174,11 +174,11 @@ private:
 
 }  // namespace
 
-ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only,
-                            const ListingOut& out) {
+ListingResult print_listing(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+                            bool damaged_only, const ListingOut& out) {
     ListingResult r;
-    Lines lines(run.text, damaged_only, r.head, out);
-    r.summary = take_inventory(run, words, lines);
+    Lines lines(text, damaged_only, r.head, out);
+    r.summary = take_inventory(files, text, words, lines);
     if (r.head.unreadable_words != nullptr) return r;
     if (r.head.palette_missing)
         out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
@@ -186,10 +186,11 @@ ListingResult print_listing(const RunContext& run, const std::vector<std::string
     return r;
 }
 
-ListingResult print_json(const RunContext& run, const std::vector<std::string>& words, const ListingOut& out) {
+ListingResult print_json(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+                         const ListingOut& out) {
     ListingResult r;
-    Json json(run.text, r.head, out);
-    r.summary = take_inventory(run, words, json);
+    Json json(text, r.head, out);
+    r.summary = take_inventory(files, text, words, json);
     if (r.head.unreadable_words == nullptr) json.finish(r.summary);
     return r;
 }

@@ -106,10 +106,9 @@ int inventory_command(const Run& r, bool testing) {
         tell(why);
         return kUsageError;
     }
-    CollectingReporter unused;
-    const RunContext run{unused, host_files(r.text == TextMode::bytes), nullptr, r.text};
-    const ListingResult listed = r.json && !testing ? print_json(run, r.words, console_out_utf8)
-                                                    : print_listing(run, r.words, testing, console_out);
+    const InputFiles& files = host_files(r.text == TextMode::bytes);
+    const ListingResult listed = r.json && !testing ? print_json(files, r.text, r.words, console_out_utf8)
+                                                    : print_listing(files, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
     if (head.unreadable_words != nullptr) {
         std::string line = head.unreadable_words;

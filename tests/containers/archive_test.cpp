@@ -54,8 +54,8 @@ protected:
     // One load, with the checks that hold on every outcome.
     Loaded load(const std::string& path, int32_t index) {
         return load_checked(
-            [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
-                return load_archive_entry(io, reading, p, i, block, size);
+            [this](const InputFiles& files, const std::string& p, int32_t i) {
+                return load_archive_entry(files, reading, p, i);
             },
             path, index);
     }

@@ -10,6 +10,7 @@
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
 #include "platform/block.h"
+#include "platform/byte_source.h"
 #include "support/formats.h"
 
 namespace varnex::test {
@@ -30,7 +31,7 @@ int open_descriptors();
 // its %s (if any).
 std::string diagnostic(const Message& m, const std::string& arg = "");
 
-// What an entry loader left in its size out-argument when it did not touch it.
+// The size load_checked shows for a failed load, which hands out nothing.
 inline constexpr int32_t kUntouched = -12345;
 
 struct Loaded {
@@ -41,8 +42,7 @@ struct Loaded {
 };
 
 // An entry loader of one run's reading state, as the tests call it.
-using EntryLoader =
-    std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
+using EntryLoader = std::function<Load(const InputFiles& files, const std::string& path, int32_t index)>;
 
 // One load by loader, with the checks that hold on every outcome: nothing
 // stays open, the heap holds only the handed-out block, and a failure leaves

@@ -23,18 +23,14 @@ struct Printed {
 };
 
 Printed json_of(const std::vector<std::string>& words, TextMode mode) {
-    CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
     Printed p;
-    p.result = print_json(run, words, [&](std::string_view piece) { p.text.append(piece); });
+    p.result = print_json(host_files(mode == TextMode::bytes), mode, words, [&](std::string_view piece) { p.text.append(piece); });
     return p;
 }
 
 Printed lines_of(const std::vector<std::string>& words, TextMode mode, bool damaged_only = false) {
-    CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
     Printed p;
-    p.result = print_listing(run, words, damaged_only, [&](std::string_view piece) { p.text.append(piece); });
+    p.result = print_listing(host_files(mode == TextMode::bytes), mode, words, damaged_only, [&](std::string_view piece) { p.text.append(piece); });
     return p;
 }
 

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
+#include "platform/heap.h"
+#include "support/formats.h"
+#include "support/scratch.h"
+
+namespace varnex::test {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+// What a walk of the entries gives, as "name size" or "failed".
+std::vector<std::string> walked(const EntrySource& entries) {
+    std::vector<std::string> seen;
+    walk_entries(entries, nullptr, [&](LoadedEntry& e) {
+        seen.push_back(e.failed() ? "failed" : e.name + " " + std::to_string(e.size));
+        return true;
+    });
+    return seen;
+}
+
+// An opened container is a value: kept in a vector, moved about, it still
+// walks through its own directory and palette, and opening says nothing.
+TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
+    ScratchDir dir;
+    const Bytes palette = palette_block(4);
+    const Bytes sprite = sprite_entry('N', {frame(4, 2, 3)}, Bytes(512, 0x5A));
+    ArchiveWriter control;
+    control.add('P', palette);
+    control.write(dir / "CG.AGK");
+    ArchiveWriter stage;
+    stage.add('N', sprite);
+    stage.write(dir / "STAGE.BGK");
+    DataFileWriter data;
+    data.add("PAL", "PAL", palette);
+    data.add("WALK", "SGN", sprite);
+    data.write(dir / "GAME.DAT", dir / "GAME.IDX");
+
+    CaptureStdout();
+    CaptureStderr();
+    std::vector<ArchivePair> pairs;
+    std::vector<DataFile> files;
+    for (int i = 0; i < 3; ++i) {
+        pairs.push_back(open_archive_pair(host_files(), TextMode::bytes, dir / "CG.AGK", dir / "STAGE.BGK", 6, false));
+        files.push_back(open_data_file(host_files(), TextMode::bytes, dir / "GAME.DAT"));
+    }
+    const ArchivePair pair = std::move(pairs[1]);
+    const DataFile file = std::move(files[1]);
+    pairs.clear();
+    files.clear();
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    ASSERT_EQ(pair.stage, PairStage::ready);
+    EXPECT_EQ(pair.palette_record, 0);
+    const std::vector<std::string> pair_walk = walked(conversion_entries(host_files(), pair));
+    ASSERT_EQ(file.stage, DataStage::ready);
+    const std::vector<std::string> file_walk = walked(data_file_entries(host_files(), file));
+    ASSERT_EQ(pair_walk.size(), 1u);
+    EXPECT_EQ(pair_walk[0].rfind("BSTAN000.KT2 ", 0), 0u) << pair_walk[0];
+    // The same sprite set, through the same palette, from either container.
+    ASSERT_EQ(file_walk.size(), 2u);
+    EXPECT_EQ(file_walk[1], "WALK.KT2" + pair_walk[0].substr(pair_walk[0].find(' ')));
+}
+
+// Where an opening stops, it says why as a value, for the front end to
+// report or keep; nothing is printed.
+TEST(Opening, AnOpeningThatStopsCarriesItsReason) {
+    ScratchDir dir;
+    ArchiveWriter control;
+    control.add('P', palette_block(4));
+    control.write(dir / "CG.AGK");
+    ArchiveWriter no_palette;
+    no_palette.add('D', plain_data(40));
+    no_palette.write(dir / "NP.AGK");
+    DataFileWriter data;
+    data.add_raw("BAD", "DAT", 1 << 20, 10);
+    data.write(dir / "GAME.DAT", dir / "GAME.IDX");
+
+    struct Case {
+        const char* what;
+        std::string control;
+        std::string conversion;
+        PairStage stage;
+        const Message* message;
+    } cases[] = {
+        {"no letter", dir / "CG.AGK", dir / "STAGE", PairStage::bad_conversion_name, nullptr},
+        {"no control", dir / "NONE.AGK", dir / "STAGE.BGK", PairStage::no_control_directory, &msg::open_failed},
+        {"no palette", dir / "NP.AGK", dir / "STAGE.BGK", PairStage::no_palette, nullptr},
+        {"no conversion", dir / "CG.AGK", dir / "NONE.BGK", PairStage::no_conversion_directory, &msg::open_failed},
+    };
+    CaptureStdout();
+    CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ArchivePair pair = open_archive_pair(host_files(), TextMode::bytes, c.control, c.conversion, 0, false);
+        EXPECT_EQ(pair.stage, c.stage);
+        EXPECT_EQ(pair.diagnostic.has_value(), c.message != nullptr);
+        if (pair.diagnostic) {
+            EXPECT_EQ(pair.diagnostic->message, c.message);
+        }
+    }
+    const DataFile no_index = open_data_file(host_files(), TextMode::bytes, dir / "NONE.DAT");
+    EXPECT_EQ(no_index.stage, DataStage::no_index);
+    ASSERT_TRUE(no_index.diagnostic);
+    EXPECT_EQ(no_index.diagnostic->subject, dir / "NONE.IDX");
+    {
+        const DataFile failed = open_data_file(host_files(), TextMode::bytes, dir / "GAME.DAT");
+        EXPECT_EQ(failed.stage, DataStage::palette_entry_failed);
+        EXPECT_EQ(failed.failed_record, 0);
+        EXPECT_TRUE(failed.diagnostic);
+        EXPECT_TRUE(failed.index_table) << "kept for the listing that goes on";
+    }
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(heap_bytes_in_use(), 0u);
+}
+
+}  // namespace
+}  // namespace varnex::test
