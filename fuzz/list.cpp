@@ -149,7 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // holds that entry's bytes. The names are compared as the run made
         // them file names, in its locale's text mode.
         const TextMode mode = text_mode_from_locale();
-        const bool dos_names = mode == TextMode::bytes;
         struct Last {
             std::string file;
             int32_t size;
@@ -163,11 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             if (e.control) continue;
             const std::string file = host_name(e.name, mode);
-            last_of[fold_name(file, dos_names)] = Last{file, e.written_size};
+            last_of[fold_name(file, mode)] = Last{file, e.written_size};
         }
         FUZZ_CHECK(written.size() == last_of.size());
         for (const auto& [name, size] : written) {
-            const auto it = last_of.find(fold_name(name, dos_names));
+            const auto it = last_of.find(fold_name(name, mode));
             FUZZ_CHECK(it != last_of.end());
             FUZZ_CHECK(it->second.file == name);
             FUZZ_CHECK(size == static_cast<uintmax_t>(it->second.size));

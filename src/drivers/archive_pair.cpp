@@ -23,7 +23,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
     pair.control = control;
     pair.conversion = conversion;
     pair.control_group = control_group;
-    const std::optional<PairNames> names = pair_names(pair.conversion, text == TextMode::bytes);
+    const std::optional<PairNames> names = pair_names(pair.conversion, text);
     if (!names) {
         pair.stage = PairStage::bad_conversion_name;
         return pair;

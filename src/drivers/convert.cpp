@@ -52,7 +52,7 @@ int convert_archive_pair(const RunContext& given, const std::string& control, co
                          std::optional<std::string> output_dir, uint8_t control_group) {
     const KeptRun kept(given);
     const RunContext& run = kept.context;
-    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.dos_paths());
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.text);
     if (!out_dir) return 1;
     const ArchivePair pair = open_archive_pair(run.files, run.text, control, conversion, control_group, false);
     if (pair.stage != PairStage::ready) {
@@ -65,7 +65,7 @@ int convert_archive_pair(const RunContext& given, const std::string& control, co
 int convert_data_file(const RunContext& given, const std::string& data_file, std::optional<std::string> output_dir) {
     const KeptRun kept(given);
     const RunContext& run = kept.context;
-    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.dos_paths());
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.text);
     if (!out_dir) return 1;
     const DataFile data = open_data_file(run.files, run.text, data_file);
     if (data.stage != DataStage::ready) {

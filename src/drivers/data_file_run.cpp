@@ -5,8 +5,8 @@
 
 namespace varnex {
 
-std::string index_table_path(const std::string& data_file, bool dos_path) {
-    const PathParts parts = split_path(data_file, dos_path);
+std::string index_table_path(const std::string& data_file, TextMode text) {
+    const PathParts parts = split_path(data_file, text);
     return parts.drive + parts.directory + parts.base + ".IDX";
 }
 
@@ -24,7 +24,7 @@ Load DataFileEntries::load(int32_t i) const { return load_data_entry(files_, rea
 DataFile open_data_file(const InputFiles& files, TextMode text, const std::string& path) {
     DataFile data;
     data.path = path;
-    data.index_path = index_table_path(data.path, text == TextMode::bytes);
+    data.index_path = index_table_path(data.path, text);
     Load table = load_file_region(files, data.index_path, 0, 0);
     if (table.failed()) {
         data.stage = DataStage::no_index;

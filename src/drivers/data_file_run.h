@@ -14,7 +14,7 @@ namespace varnex {
 
 // The index table beside a data file: the same drive, directory and base
 // name (cut to 8 characters), with the extension ".IDX".
-std::string index_table_path(const std::string& data_file, bool dos_path = true);
+std::string index_table_path(const std::string& data_file, TextMode text = TextMode::bytes);
 
 // Every record of a data file, under its own name.
 class DataFileEntries final : public EntrySource {

@@ -58,7 +58,7 @@ void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
                     InventorySummary& summary) {
     const std::string& control = head.containers[0];
     uint8_t control_group = 0;
-    container_mode(control, text == TextMode::bytes, &control_group);
+    container_mode(control, text, &control_group);
     const ArchivePair pair = open_archive_pair(files, text, control, head.containers[1], control_group, true);
     head.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
     head.directory_bytes = pair.names.dir_bytes;
@@ -85,7 +85,7 @@ void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
     if (pair.palette_record >= 0) {
         head.palette_record = pair.palette_record;
         // As varnex would name the palette's record, were the control archive converted.
-        const PairNames control_names = pair_names(control, text == TextMode::bytes).value_or(PairNames{});
+        const PairNames control_names = pair_names(control, text).value_or(PairNames{});
         head.palette_name =
             archive_output_name(control_names, pair.search_entry.kind, pair.palette_record, EntryResult::stored);
     }

@@ -18,8 +18,6 @@ struct RunContext {
     // double-byte characters.
     TextMode text = TextMode::bytes;
 
-    bool dos_paths() const { return text == TextMode::bytes; }
-
 };
 
 }  // namespace varnex

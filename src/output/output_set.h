@@ -35,7 +35,7 @@ struct OutputFailure {
 class OutputSet {
 public:
     // dos_dir: the directory's DOS text, as OutputDirectory takes it.
-    OutputSet(std::string_view dos_dir, bool shift_jis);
+    OutputSet(std::string_view dos_dir, TextMode text);
     ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;

@@ -107,7 +107,7 @@ PendingFile::~PendingFile() {
 
 OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis,
                                  TemporaryFiles temporaries)
-    : query_(query), names_(shift_jis) {
+    : query_(query), names_(shift_jis ? TextMode::bytes : TextMode::utf8) {
     unnamed_ = temporaries == TemporaryFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
     host_dir_ = host_path(dos_dir, shift_jis);
     // The DOS text ends in a separator: the mapping leaves a '/' at the end.

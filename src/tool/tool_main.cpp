@@ -80,7 +80,7 @@ bool container_words_fit(const std::vector<std::string>& words, TextMode text, s
         why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
         return false;
     }
-    const ContainerMode mode = container_mode(words[0], text == TextMode::bytes);
+    const ContainerMode mode = container_mode(words[0], text);
     if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
     if (mode == ContainerMode::data_file && words.size() == 1) return true;
     if (mode == ContainerMode::archive_pair)

@@ -38,7 +38,7 @@ PendingFile::~PendingFile() {
 
 // Windows has no unnamed files: every temporary file has its name.
 OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis, TemporaryFiles)
-    : query_(query), names_(shift_jis), shift_jis_(shift_jis) {
+    : query_(query), names_(shift_jis ? TextMode::bytes : TextMode::utf8), shift_jis_(shift_jis) {
     // The text is empty or ends in a separator or the drive's colon: a name
     // joins it as it is.
     host_dir_ = std::string(dos_dir);
