@@ -69,7 +69,7 @@ void check_listing(const std::vector<std::string>& words, TextMode mode, bool li
     }
     const ListingResult listed = print_json(files, mode, words, [&](std::string_view piece) { text.append(piece); });
     FUZZ_CHECK(heap_bytes_in_use() == 0);
-    if (listed.head.unreadable_words != nullptr) {
+    if (listed.head.unreadable_reason != nullptr) {
         FUZZ_CHECK(text.empty());
     } else {
         const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, nullptr, false);
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::map<std::string, uintmax_t> written;
     for (const auto& f : fs::directory_iterator("out")) written[f.path().filename().string()] = f.file_size();
-    if (inv.unreadable_words != nullptr) {
+    if (inv.unreadable_reason != nullptr) {
         FUZZ_CHECK(status == 1 && written.empty());
     } else if (inv.palette_missing) {
         FUZZ_CHECK(status == 1 && written.empty());

@@ -29,7 +29,7 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index) {
 namespace {
 
 // Converts the entry whose data starts at the input's position.
-Load convert_entry(const ArchiveReading& archives, EntryStream& in, const DirEntry& e) {
+Load convert_entry(const ArchiveTables& archives, EntryStream& in, const DirEntry& e) {
     ByteSource& input = in.input();
     // With a shared directory, kind N entries are stored data.
     const bool framed = kind_holds_frame_list(e.kind, archives.shared_dir != nullptr);
@@ -66,7 +66,7 @@ Load convert_entry(const ArchiveReading& archives, EntryStream& in, const DirEnt
 
 }  // namespace
 
-Load load_archive_entry(const InputFiles& files, const ArchiveReading& archives, const std::string& path,
+Load load_archive_entry(const InputFiles& files, const ArchiveTables& archives, const std::string& path,
                         int32_t index) {
     DirEntry e;
     if (archives.shared_dir != nullptr) {

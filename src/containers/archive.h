@@ -19,8 +19,8 @@ namespace varnex {
 
 inline constexpr int32_t kDirEntrySize = 8;
 
-// How the archives of a pair are read in a run.
-struct ArchiveReading {
+// The tables through which the archives of a pair are read in a run.
+struct ArchiveTables {
     int32_t dir_bytes = 2048;  // directory size of both archives, 1024 or 2048
     // The control archive's directory, through which both archives are read
     // (the conversion archive named GR); null when each has its own.
@@ -58,7 +58,7 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index);
 // through the archive's own directory, read for this entry. A failure
 // carries its line, except for an empty record (kind 0), which is refused
 // silently.
-Load load_archive_entry(const InputFiles& files, const ArchiveReading& archives, const std::string& path,
+Load load_archive_entry(const InputFiles& files, const ArchiveTables& archives, const std::string& path,
                         int32_t index);
 
 }  // namespace varnex

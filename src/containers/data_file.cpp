@@ -41,7 +41,7 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
     extension = extension_text(record);
 }
 
-Load load_data_entry(const InputFiles& files, const DataFileReading& data, const std::string& path, int32_t index) {
+Load load_data_entry(const InputFiles& files, const DataFileTables& data, const std::string& path, int32_t index) {
     const uint8_t* record = record_at(data.index_table, index);
     const int32_t offset = index_entry_offset(data.index_table, index);
     const int32_t stored_size = index_entry_stored_size(data.index_table, index);

@@ -23,8 +23,8 @@ inline constexpr int32_t kIdxEntrySize = 32;
 inline constexpr int32_t kIdxNameWidth = 21;
 inline constexpr int32_t kIdxExtWidth = 3;
 
-// How a data file is read in a run.
-struct DataFileReading {
+// The tables through which a data file is read in a run.
+struct DataFileTables {
     const uint8_t* index_table = nullptr;  // the whole index table
     // The palette block once found; null during the search for it.
     const uint8_t* palette = nullptr;
@@ -42,6 +42,6 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
 // An entry with the extension ".SGN" (any case) whose data is a valid kind N
 // frame-record list is built into a KT2 sprite set. A failure carries its
 // line.
-Load load_data_entry(const InputFiles& files, const DataFileReading& data, const std::string& path, int32_t index);
+Load load_data_entry(const InputFiles& files, const DataFileTables& data, const std::string& path, int32_t index);
 
 }  // namespace varnex

@@ -15,7 +15,7 @@ std::string ArchiveEntries::output_name(int32_t i, EntryResult result) const {
     return archive_output_name(names_, dir_entry_at(directory_, i).kind, i, result);
 }
 
-Load ArchiveEntries::load(int32_t i) const { return load_archive_entry(files_, reading_, path_, i); }
+Load ArchiveEntries::load(int32_t i) const { return load_archive_entry(files_, tables_, path_, i); }
 
 ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std::string& control,
                               const std::string& conversion, uint8_t control_group, bool past_no_palette) {
@@ -29,19 +29,19 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
         return pair;
     }
     pair.names = *names;
-    pair.reading.dir_bytes = pair.names.dir_bytes;
+    pair.tables.dir_bytes = pair.names.dir_bytes;
 
-    Load control_dir = load_file_region(files, pair.control, pair.reading.dir_bytes, 0);
+    Load control_dir = load_file_region(files, pair.control, pair.tables.dir_bytes, 0);
     if (control_dir.failed()) {
         pair.stage = PairStage::no_control_directory;
         pair.diagnostic = std::move(control_dir.diagnostic);
         return pair;
     }
     pair.control_dir = std::move(control_dir.block);
-    if (pair.names.shared) pair.reading.shared_dir = pair.control_dir.data();
+    if (pair.names.shared) pair.tables.shared_dir = pair.control_dir.data();
 
     // In shared-directory mode the palette is searched among the control group's records.
-    const ArchiveEntries candidates(files, pair.reading, pair.control, pair.control_dir.data(), pair.control_group,
+    const ArchiveEntries candidates(files, pair.tables, pair.control, pair.control_dir.data(), pair.control_group,
                                     pair.names);
     PaletteSearch search = find_palette_block(candidates);
     pair.palette = std::move(search.palette);
@@ -50,7 +50,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
     pair.diagnostic = std::move(search.diagnostic);
     const int32_t met = search.outcome == PaletteOutcome::found ? pair.palette_record : pair.failed_record;
     if (met >= 0) pair.search_entry = dir_entry_at(pair.control_dir.data(), met);
-    pair.reading.palette = pair.palette.data();
+    pair.tables.palette = pair.palette.data();
     if (search.outcome != PaletteOutcome::found) {
         pair.stage =
             search.outcome == PaletteOutcome::failed ? PairStage::palette_entry_failed : PairStage::no_palette;
@@ -59,7 +59,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
 
     if (!pair.names.shared) {
         pair.control_dir.reset();
-        Load conversion_dir = load_file_region(files, pair.conversion, pair.reading.dir_bytes, 0);
+        Load conversion_dir = load_file_region(files, pair.conversion, pair.tables.dir_bytes, 0);
         if (conversion_dir.failed()) {
             pair.stage = PairStage::no_conversion_directory;
             pair.diagnostic = std::move(conversion_dir.diagnostic);
@@ -72,7 +72,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
 }
 
 ArchiveEntries conversion_entries(const InputFiles& files, const ArchivePair& pair) {
-    return ArchiveEntries(files, pair.reading, pair.conversion, pair.walked_directory(), pair.names.conversion_group,
+    return ArchiveEntries(files, pair.tables, pair.conversion, pair.walked_directory(), pair.names.conversion_group,
                           pair.names);
 }
 

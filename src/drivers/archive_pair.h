@@ -18,11 +18,11 @@ namespace varnex {
 class ArchiveEntries final : public EntrySource {
 public:
     // group: in shared-directory mode, only records of this group are walked.
-    ArchiveEntries(const InputFiles& files, const ArchiveReading& reading, std::string path, const uint8_t* directory,
+    ArchiveEntries(const InputFiles& files, const ArchiveTables& tables, std::string path, const uint8_t* directory,
                    uint8_t group, const PairNames& names)
-        : files_(files), reading_(reading), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
+        : files_(files), tables_(tables), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
 
-    int32_t records() const override { return reading_.dir_bytes / kDirEntrySize; }
+    int32_t records() const override { return tables_.dir_bytes / kDirEntrySize; }
     bool selected(int32_t i) const override;
     int32_t stored_size(int32_t i) const override { return dir_entry_at(directory_, i).stored_size; }
     std::string output_name(int32_t i, EntryResult result) const override;
@@ -30,7 +30,7 @@ public:
 
 private:
     const InputFiles& files_;
-    const ArchiveReading& reading_;
+    const ArchiveTables& tables_;
     std::string path_;
     const uint8_t* directory_;
     uint8_t group_;
@@ -49,14 +49,14 @@ enum class PairStage {
 
 // An archive pair as far as it opened: what its names tell, the blocks the
 // walk reads through, and what stopped it. It owns its blocks; the pointers
-// of reading point into them and stay good when it is moved.
+// of tables point into them and stay good when it is moved.
 struct ArchivePair {
     PairStage stage = PairStage::bad_conversion_name;
     std::string control;
     std::string conversion;
     uint8_t control_group = 0;
     PairNames names;
-    ArchiveReading reading;
+    ArchiveTables tables;
     Block control_dir;
     Block conversion_dir;  // empty in shared-directory mode
     Block palette;

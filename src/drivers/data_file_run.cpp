@@ -13,13 +13,13 @@ std::string index_table_path(const std::string& data_file, TextMode text) {
 std::string DataFileEntries::output_name(int32_t i, EntryResult result) const {
     std::string name;
     std::string extension;
-    index_entry_name(reading_.index_table, i, name, extension);
+    index_entry_name(tables_.index_table, i, name, extension);
     return name + (result == EntryResult::sg_image     ? ".SGD"
                    : result == EntryResult::sprite_set ? ".KT2"
                                                        : extension);
 }
 
-Load DataFileEntries::load(int32_t i) const { return load_data_entry(files_, reading_, path_, i); }
+Load DataFileEntries::load(int32_t i) const { return load_data_entry(files_, tables_, path_, i); }
 
 DataFile open_data_file(const InputFiles& files, TextMode text, const std::string& path) {
     DataFile data;
@@ -33,7 +33,7 @@ DataFile open_data_file(const InputFiles& files, TextMode text, const std::strin
     }
     data.index_table = std::move(table.block);
     data.records = table.size / kIdxEntrySize;
-    data.reading.index_table = data.index_table.data();
+    data.tables.index_table = data.index_table.data();
 
     PaletteSearch search = find_palette_block(data_file_entries(files, data));
     if (search.outcome == PaletteOutcome::failed) {
@@ -44,13 +44,13 @@ DataFile open_data_file(const InputFiles& files, TextMode text, const std::strin
     }
     data.palette = std::move(search.palette);
     data.palette_record = search.record;
-    data.reading.palette = data.palette.data();
+    data.tables.palette = data.palette.data();
     data.stage = search.outcome == PaletteOutcome::found ? DataStage::ready : DataStage::no_palette;
     return data;
 }
 
 DataFileEntries data_file_entries(const InputFiles& files, const DataFile& data) {
-    return DataFileEntries(files, data.reading, data.path, data.records);
+    return DataFileEntries(files, data.tables, data.path, data.records);
 }
 
 }  // namespace varnex

@@ -19,18 +19,18 @@ std::string index_table_path(const std::string& data_file, TextMode text = TextM
 // Every record of a data file, under its own name.
 class DataFileEntries final : public EntrySource {
 public:
-    DataFileEntries(const InputFiles& files, const DataFileReading& reading, std::string path, int32_t records)
-        : files_(files), reading_(reading), path_(std::move(path)), records_(records) {}
+    DataFileEntries(const InputFiles& files, const DataFileTables& tables, std::string path, int32_t records)
+        : files_(files), tables_(tables), path_(std::move(path)), records_(records) {}
 
     int32_t records() const override { return records_; }
     bool selected(int32_t) const override { return true; }
-    int32_t stored_size(int32_t i) const override { return index_entry_stored_size(reading_.index_table, i); }
+    int32_t stored_size(int32_t i) const override { return index_entry_stored_size(tables_.index_table, i); }
     std::string output_name(int32_t i, EntryResult result) const override;
     Load load(int32_t i) const override;
 
 private:
     const InputFiles& files_;
-    const DataFileReading& reading_;
+    const DataFileTables& tables_;
     std::string path_;
     int32_t records_;
 };
@@ -43,7 +43,7 @@ enum class DataStage {
 };
 
 // A data file as far as it opened: its index table, the palette block, and
-// what stopped it. It owns its blocks; the pointers of reading point into
+// what stopped it. It owns its blocks; the pointers of tables point into
 // them and stay good when it is moved.
 struct DataFile {
     DataStage stage = DataStage::no_index;
@@ -51,7 +51,7 @@ struct DataFile {
     std::string index_path;
     Block index_table;
     int32_t records = 0;
-    DataFileReading reading;
+    DataFileTables tables;
     Block palette;
     int32_t palette_record = -1;  // where the palette block was found
     int32_t failed_record = -1;   // the record at which the palette search failed

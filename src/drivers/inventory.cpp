@@ -63,8 +63,8 @@ void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
     head.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
     head.directory_bytes = pair.names.dir_bytes;
 
-    const auto unreadable = [&](const char* words) {
-        head.unreadable_words = words;
+    const auto unreadable = [&](const char* reason) {
+        head.unreadable_reason = reason;
         head.unreadable = pair.diagnostic;
         head.directory_bytes.reset();
         visit.head(head);
@@ -72,7 +72,7 @@ void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
     switch (pair.stage) {
         case PairStage::bad_conversion_name:
             head.directory_bytes.reset();
-            head.unreadable_words = "the conversion archive's name has no extension letter";
+            head.unreadable_reason = "the conversion archive's name has no extension letter";
             visit.head(head);
             return;
         case PairStage::no_control_directory: return unreadable("the control archive's directory cannot be read");
@@ -122,7 +122,7 @@ void data_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
     const uint8_t* table = data.index_table.data();
     switch (data.stage) {
         case DataStage::no_index:
-            head.unreadable_words = "the index table cannot be read";
+            head.unreadable_reason = "the index table cannot be read";
             head.unreadable = data.diagnostic;
             visit.head(head);
             return;

@@ -42,7 +42,7 @@ struct InventoryHead {
     // The container cannot be read at all: no directory or index table, or
     // a conversion archive name without a group letter. No entries then.
     std::optional<Diagnostic> unreadable;
-    const char* unreadable_words = nullptr;
+    const char* unreadable_reason = nullptr;  // why, in English; null when it can be read
     // The palette search stopped at a damaged entry (listed first), or found
     // no palette block: varnex stops there, the listing goes on.
     bool palette_missing = false;

@@ -58,8 +58,8 @@ public:
 
 private:
     MemoryFiles files_;
-    ArchiveReading archives_;
-    DataFileReading data_;
+    ArchiveTables archives_;
+    DataFileTables data_;
     std::unique_ptr<EntrySource> entries_;
 };
 

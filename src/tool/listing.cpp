@@ -50,7 +50,7 @@ public:
 
     void head(const InventoryHead& head) override {
         head_ = head;
-        if (head.unreadable_words == nullptr && !damaged_only_)
+        if (head.unreadable_reason == nullptr && !damaged_only_)
             out_("record group kind    offset    stored  becomes     written  name\n");
     }
 
@@ -110,7 +110,7 @@ public:
 
     void head(const InventoryHead& head) override {
         head_ = head;
-        if (head.unreadable_words != nullptr) return;
+        if (head.unreadable_reason != nullptr) return;
         ordered_json containers = ordered_json::array();
         ordered_json containers_hex = ordered_json::array();
         for (const std::string& word : head.containers) {
@@ -179,7 +179,7 @@ ListingResult print_listing(const InputFiles& files, TextMode text, const std::v
     ListingResult r;
     Lines lines(text, damaged_only, r.head, out);
     r.summary = take_inventory(files, text, words, lines);
-    if (r.head.unreadable_words != nullptr) return r;
+    if (r.head.unreadable_reason != nullptr) return r;
     if (r.head.palette_missing)
         out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
     out(summary_line(r.summary) + "\n");
@@ -191,7 +191,7 @@ ListingResult print_json(const InputFiles& files, TextMode text, const std::vect
     ListingResult r;
     Json json(text, r.head, out);
     r.summary = take_inventory(files, text, words, json);
-    if (r.head.unreadable_words == nullptr) json.finish(r.summary);
+    if (r.head.unreadable_reason == nullptr) json.finish(r.summary);
     return r;
 }
 

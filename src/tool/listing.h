@@ -22,7 +22,7 @@ struct ListingResult {
 // The heading, a line per entry (only the damaged ones when damaged_only),
 // and the summary line, in the run's text mode, every text from outside
 // shown by the display rule. Nothing is written for containers that cannot
-// be read (head.unreadable_words says why).
+// be read (head.unreadable_reason says why).
 ListingResult print_listing(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
                             bool damaged_only, const ListingOut& out);
 

@@ -110,8 +110,8 @@ int inventory_command(const Run& r, bool testing) {
     const ListingResult listed = r.json && !testing ? print_json(files, r.text, r.words, console_out_utf8)
                                                     : print_listing(files, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
-    if (head.unreadable_words != nullptr) {
-        std::string line = head.unreadable_words;
+    if (head.unreadable_reason != nullptr) {
+        std::string line = head.unreadable_reason;
         if (head.unreadable) line += ": " + english_text(*head.unreadable, r.text);
         tell(line);
         return 1;

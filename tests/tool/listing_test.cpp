@@ -45,8 +45,8 @@ void write_fixtures(const ScratchDir& dir) {
     control.add('P', kPalette);
     control.write(dir / "CG.AGK");
     ArchiveWriter stage;
-    stage.add('F', encode_type_f(sg_image(40, 100, 640)));
-    stage.add('F', encode_type_f(Bytes(600, 0x41)));
+    stage.add('F', greedy_type_f(sg_image(40, 100, 640)));
+    stage.add('F', greedy_type_f(Bytes(600, 0x41)));
     stage.add('\x1B', plain_data(30));
     stage.add('N', sprite_entry('N', {frame(4, 2, 3)}, plain_data(256, 4)));
     stage.set_record(5, 0, 0x100000, 'Q', 100);
