@@ -18,40 +18,44 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-// What a walk of the entries gives, as "name size" or "failed".
+// What a walk of the entries gives: each entry's name and bytes, or "failed".
 std::vector<std::string> walked(const EntrySource& entries) {
     std::vector<std::string> seen;
     walk_entries(entries, nullptr, [&](LoadedEntry& e) {
-        seen.push_back(e.failed() ? "failed" : e.name + " " + std::to_string(e.size));
+        seen.push_back(e.failed() ? "failed"
+                                  : e.name + " " + std::string(e.block.data(), e.block.data() + e.size));
         return true;
     });
     return seen;
 }
 
-// An opened container is a value: kept in a vector, moved about, it still
-// walks through its own directory and palette, and opening says nothing.
+// An opened container is a value: kept in a vector, moved out of it, the
+// others gone, it reads through its own directory and palette as a fresh
+// opening does; and opening says nothing.
 TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
     ScratchDir dir;
     const Bytes palette = palette_block(4);
-    const Bytes sprite = sprite_entry('N', {frame(4, 2, 3)}, Bytes(512, 0x5A));
-    ArchiveWriter control;
-    control.add('P', palette);
-    control.write(dir / "CG.AGK");
-    ArchiveWriter stage;
-    stage.add('N', sprite);
-    stage.write(dir / "STAGE.BGK");
+    SharedPairWriter shared;
+    shared.add_control('P', palette);
+    shared.add_conversion('E', sprite_entry('E', {frame(4, 2, 3)}, Bytes(512, 0x5A)));
+    shared.add_conversion('F', greedy_type_f(Bytes(300, 0x41)));
+    shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
     DataFileWriter data;
     data.add("PAL", "PAL", palette);
-    data.add("WALK", "SGN", sprite);
+    data.add("WALK", "SGN", sprite_entry('N', {frame(4, 2, 3)}, Bytes(512, 0x5A)));
     data.write(dir / "GAME.DAT", dir / "GAME.IDX");
+    const auto open_pair = [&] {
+        return open_archive_pair(host_files(), TextMode::bytes, dir / "CTRL.AGK", dir / "GR.BGK", 0, false);
+    };
+    const auto open_file = [&] { return open_data_file(host_files(), TextMode::bytes, dir / "GAME.DAT"); };
 
     CaptureStdout();
     CaptureStderr();
     std::vector<ArchivePair> pairs;
     std::vector<DataFile> files;
     for (int i = 0; i < 3; ++i) {
-        pairs.push_back(open_archive_pair(host_files(), TextMode::bytes, dir / "CG.AGK", dir / "STAGE.BGK", 6, false));
-        files.push_back(open_data_file(host_files(), TextMode::bytes, dir / "GAME.DAT"));
+        pairs.push_back(open_pair());
+        files.push_back(open_file());
     }
     const ArchivePair pair = std::move(pairs[1]);
     const DataFile file = std::move(files[1]);
@@ -61,15 +65,15 @@ TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
     EXPECT_EQ(GetCapturedStderr(), "");
 
     ASSERT_EQ(pair.stage, PairStage::ready);
-    EXPECT_EQ(pair.palette_record, 0);
-    const std::vector<std::string> pair_walk = walked(conversion_entries(host_files(), pair));
     ASSERT_EQ(file.stage, DataStage::ready);
+    const std::vector<std::string> pair_walk = walked(conversion_entries(host_files(), pair));
     const std::vector<std::string> file_walk = walked(data_file_entries(host_files(), file));
-    ASSERT_EQ(pair_walk.size(), 1u);
-    EXPECT_EQ(pair_walk[0].rfind("BSTAN000.KT2 ", 0), 0u) << pair_walk[0];
-    // The same sprite set, through the same palette, from either container.
-    ASSERT_EQ(file_walk.size(), 2u);
-    EXPECT_EQ(file_walk[1], "WALK.KT2" + pair_walk[0].substr(pair_walk[0].find(' ')));
+    EXPECT_EQ(pair_walk.size(), 2u);
+    EXPECT_EQ(file_walk.size(), 2u);
+    EXPECT_TRUE(pair_walk == walked(conversion_entries(host_files(), open_pair())));
+    EXPECT_TRUE(file_walk == walked(data_file_entries(host_files(), open_file())));
+    for (const std::string& e : pair_walk) EXPECT_NE(e, "failed");
+    for (const std::string& e : file_walk) EXPECT_NE(e, "failed");
 }
 
 // Where an opening stops, it says why as a value, for the front end to
