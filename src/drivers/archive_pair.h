@@ -80,7 +80,8 @@ struct ArchivePair {
 ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std::string& control,
                               const std::string& conversion, uint8_t control_group, bool past_no_palette);
 
-// The conversion archive's records of an opened pair, read through files.
+// The conversion archive's records of an opened pair, read through files;
+// they read the pair's blocks, and go before the pair does.
 ArchiveEntries conversion_entries(const InputFiles& files, const ArchivePair& pair);
 
 }  // namespace varnex

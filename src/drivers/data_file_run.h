@@ -63,7 +63,8 @@ struct DataFile {
 // Opens the data file at path as far as it goes, reporting nothing.
 DataFile open_data_file(const InputFiles& files, TextMode text, const std::string& path);
 
-// The records of an opened data file, read through files.
+// The records of an opened data file, read through files; they read its
+// blocks, and go before it does.
 DataFileEntries data_file_entries(const InputFiles& files, const DataFile& data);
 
 }  // namespace varnex
