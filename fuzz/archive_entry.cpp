@@ -5,10 +5,10 @@
 // is stored data; bit 3: palette block present), then the archive.
 #include <string>
 
+#include "base/heap.h"
 #include "containers/archive.h"
 #include "decoders/sprite_set.h"
 #include "harness.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;
@@ -69,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool shared = (flags & 2) != 0;
     const bool whole_directory = shared || archive.size() >= static_cast<size_t>(dir_bytes);
 
-    heap_set_budget(fuzz::kSmallBudget);
     g_tables.dir_bytes = dir_bytes;
     g_tables.shared_dir = shared ? directory.data() : nullptr;
     g_tables.palette = (flags & 8) ? fuzz::test_palette() : nullptr;
@@ -83,11 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.kind == 0) continue;
         ++loads;
         fuzz::check_entry_load(
-            [](const InputFiles& files, const std::string& path, int32_t index) {
-                return load_archive_entry(files, g_tables, path, index);
+            [](const Reading& io, const std::string& path, int32_t index) {
+                return load_archive_entry(io, g_tables, path, index);
             },
             g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
     }
-    heap_set_budget(kHeapBudget);
     return 0;
 }

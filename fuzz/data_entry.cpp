@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/heap.h"
+#include "base/path_rule.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "base/path_rule.h"
 #include "harness.h"
-#include "base/byte_order.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;
@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes file = input.rest();
     fuzz::write_whole_file(g_path, file);
 
-    heap_set_budget(fuzz::kSmallBudget);
     g_tables.palette = (flags & 1) ? fuzz::test_palette() : nullptr;
     // Exactly the table's records on the host heap, so that a read past the
     // last one is caught.
@@ -76,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Entry expected = expected_entry(file, read_le32(record + 24), read_le32(record + 28),
                                               upper_ascii(extension) == ".SGN");
         fuzz::check_entry_load(
-            [](const InputFiles& files, const std::string& path, int32_t index) {
-                return load_data_entry(files, g_tables, path, index);
+            [](const Reading& io, const std::string& path, int32_t index) {
+                return load_data_entry(io, g_tables, path, index);
             },
             g_path, static_cast<int32_t>(i), expected);
     }
     delete[] copy;
-    heap_set_budget(kHeapBudget);
     return 0;
 }

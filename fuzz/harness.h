@@ -13,7 +13,6 @@
 
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
-#include "platform/byte_source.h"
 
 namespace varnex::test {
 struct Entry;
@@ -76,11 +75,12 @@ const uint8_t* test_palette();
 // when the stream is broken: a broken stream fails, a sound one gives its
 // bytes when the decoder must accept them (accepted), else it is declined.
 // Only an accepted result may hand out a block and hold heap.
-void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, bool accepted);
+void check_decoded(const Heap& heap, const Decoded& got, const std::optional<Bytes>& expected, bool accepted);
 
 // Loads record index of the container at path and checks the outcome
-// against expected; nothing may stay on the heap once the block is freed.
-using EntryLoader = std::function<Load(const InputFiles& files, const std::string& path, int32_t index)>;
+// against expected, with blocks from a heap of kSmallBudget; nothing may stay
+// on it once the block is freed.
+using EntryLoader = std::function<Load(const Reading& io, const std::string& path, int32_t index)>;
 void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected);
 
 }  // namespace varnex::fuzz

@@ -24,15 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/folded_names.h"
+#include "base/heap.h"
+#include "base/hex_text.h"
 #include "base/printable.h"
 #include "cli/varnex_main.h"
 #include "diagnostics/reporter.h"
 #include "drivers/data_file_run.h"
 #include "drivers/inventory.h"
 #include "harness.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "platform/text.h"
 #include "tool/listing.h"
 
@@ -53,12 +55,12 @@ std::string name_part(fuzz::Input& input) {
 }
 
 // One of the tool's two listings of words in mode, checked.
-void check_listing(const std::vector<std::string>& words, TextMode mode, bool lines) {
-    const InputFiles& files = host_files(mode == TextMode::bytes);
+void check_listing(Heap& heap, const std::vector<std::string>& words, TextMode mode, bool lines) {
+    const Reading io{host_files(mode == TextMode::bytes), heap};
     std::string text;
     if (lines) {
-        print_listing(files, mode, words, false, [&](std::string_view piece) { text.append(piece); });
-        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        print_listing(io, mode, words, false, [&](std::string_view piece) { text.append(piece); });
+        FUZZ_CHECK(heap.in_use == 0);
         size_t from = 0;
         for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
             const std::string line = text.substr(from, nl - from);
@@ -67,8 +69,8 @@ void check_listing(const std::vector<std::string>& words, TextMode mode, bool li
         FUZZ_CHECK(from == text.size());
         return;
     }
-    const ListingResult listed = print_json(files, mode, words, [&](std::string_view piece) { text.append(piece); });
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const ListingResult listed = print_json(io, mode, words, [&](std::string_view piece) { text.append(piece); });
+    FUZZ_CHECK(heap.in_use == 0);
     if (listed.head.unreadable_reason != nullptr) {
         FUZZ_CHECK(text.empty());
     } else {
@@ -123,10 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::write_whole_file(conversion, second);
         words = {dir + "/" + base + ".AGK", conversion};
     }
-    heap_set_budget(fuzz::kSmallBudget + (16u << 10));
+    Heap heap(fuzz::kSmallBudget + (16u << 10));
 
-    const Inventory inv = take_inventory(host_files(), TextMode::bytes, words);
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const Inventory inv = take_inventory(Reading{host_files(), heap}, TextMode::bytes, words);
+    FUZZ_CHECK(heap.in_use == 0);
 
     std::vector<std::string> args = {"varnex"};
     args.insert(args.end(), words.begin(), words.end());
@@ -134,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int status = varnex_main(static_cast<int>(args.size()), argv.data());
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const int status = varnex_main(static_cast<int>(args.size()), argv.data(), heap);
+    FUZZ_CHECK(heap.in_use == 0);
 
     std::map<std::string, uintmax_t> written;
     for (const auto& f : fs::directory_iterator("out")) written[f.path().filename().string()] = f.file_size();
@@ -175,8 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& f : fs::directory_iterator("out")) fs::remove(f.path());
 
-    check_listing(words, (flags & 8) ? TextMode::utf8 : TextMode::bytes, (flags & 16) != 0);
+    check_listing(heap, words, (flags & 8) ? TextMode::utf8 : TextMode::bytes, (flags & 16) != 0);
     fs::remove_all(dir);
-    heap_set_budget(kHeapBudget);
     return 0;
 }

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
+#include "base/path_rule.h"
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
 #include "harness.h"
 #include "output/output_file.h"
 #include "pack/memory_files.h"
 #include "pack/pack.h"
-#include "drivers/archive_pair.h"
-#include "drivers/data_file_run.h"
-#include "platform/heap.h"
-#include "base/path_rule.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -33,21 +33,22 @@ namespace {
 using Tree = std::map<std::string, std::pair<std::string, Bytes>>;
 
 // What varnex makes of the containers, and whether it converts them all.
-bool convert(const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
+bool convert(Heap& heap, const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
     MemoryFiles files;
     for (size_t k = 0; k < in.base.size(); ++k) files.add(in.base[k].word, bytes[k]);
+    const Reading io{files, heap};
     const auto write = [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed || is_unsafe_output_name(e.name)) return false;
         tree[upper_ascii(e.name)] = {e.name, Bytes(e.block.data(), e.block.data() + e.size)};
         return true;
     };
     if (in.mode == PackMode::data) {
-        const DataFile data = open_data_file(files, TextMode::bytes, in.base[0].word);
-        return data.stage == DataStage::ready && walk_entries(data_file_entries(files, data), nullptr, write);
+        const DataFile data = open_data_file(io, TextMode::bytes, in.base[0].word);
+        return data.stage == DataStage::ready && walk_entries(data_file_entries(io, data), nullptr, write);
     }
     const ArchivePair pair =
-        open_archive_pair(files, TextMode::bytes, in.base[0].word, in.base[1].word, in.control_group, false);
-    return pair.stage == PairStage::ready && walk_entries(conversion_entries(files, pair), nullptr, write);
+        open_archive_pair(io, TextMode::bytes, in.base[0].word, in.base[1].word, in.control_group, false);
+    return pair.stage == PairStage::ready && walk_entries(conversion_entries(io, pair), nullptr, write);
 }
 
 class MemoryReader final : public DirReader {
@@ -114,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.base = {BaseContainer{"CTRL.AGK", "CTRL.AGK", first, in.mode == PackMode::shared},
                    BaseContainer{conversion, conversion, second, true}};
     }
-    heap_set_budget(fuzz::kSmallBudget + (16u << 10));
+    Heap heap(fuzz::kSmallBudget + (16u << 10));
     std::vector<std::span<const uint8_t>> base_bytes;
     for (const BaseContainer& c : in.base) base_bytes.emplace_back(c.bytes);
 
     Tree tree;
-    const bool converted = convert(in, base_bytes, tree);
+    const bool converted = convert(heap, in, base_bytes, tree);
     const bool unedited = input.size < 3;
     apply_edits(input, tree);
     const MemoryReader reader(tree);
@@ -128,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.files.push_back(DirFile{file.first, file.first, ListedType::regular, static_cast<int64_t>(file.second.size())});
 
     std::vector<varnex::Bytes> rebuilt;
-    const PackOutcome outcome = pack_in_memory(in, rebuilt);
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const PackOutcome outcome = pack_in_memory(heap, in, rebuilt);
+    FUZZ_CHECK(heap.in_use == 0);
     for (const Finding& f : outcome.refusals) FUZZ_CHECK(!f.reason.empty());
     if (outcome.failure) FUZZ_CHECK(!outcome.failure->reason.empty());
     // A base that varnex converts, unedited, is always packed; one that it
@@ -142,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             result.emplace_back(rebuilt[k].empty() ? std::span<const uint8_t>(in.base[k].bytes)
                                                    : std::span<const uint8_t>(rebuilt[k]));
         Tree again;
-        const bool ok = convert(in, result, again);
+        const bool ok = convert(heap, in, result, again);
         FUZZ_CHECK(ok);
         // The files that are no entries are left out, each with its warning.
         Tree entries = tree;
@@ -151,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(!outcome.refusals.empty() || outcome.failure);
     }
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
-    heap_set_budget(kHeapBudget);
+    FUZZ_CHECK(heap.in_use == 0);
     return 0;
 }

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "containers/entry_result.h"
-#include "platform/block.h"
-#include "platform/byte_source.h"
+#include "base/block.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -58,7 +58,7 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index);
 // through the archive's own directory, read for this entry. A failure
 // carries its line, except for an empty record (kind 0), which is refused
 // silently.
-Load load_archive_entry(const InputFiles& files, const ArchiveTables& archives, const std::string& path,
+Load load_archive_entry(const Reading& io, const ArchiveTables& archives, const std::string& path,
                         int32_t index);
 
 }  // namespace varnex

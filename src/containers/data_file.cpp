@@ -41,13 +41,13 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
     extension = extension_text(record);
 }
 
-Load load_data_entry(const InputFiles& files, const DataFileTables& data, const std::string& path, int32_t index) {
+Load load_data_entry(const Reading& io, const DataFileTables& data, const std::string& path, int32_t index) {
     const uint8_t* record = record_at(data.index_table, index);
     const int32_t offset = index_entry_offset(data.index_table, index);
     const int32_t stored_size = index_entry_stored_size(data.index_table, index);
     const bool sgn = upper_ascii(extension_text(record)) == ".SGN";
 
-    EntryStream in(files);
+    EntryStream in(io.files);
     if (auto why = in.open(path)) return failed_load(std::move(*why));
     if (auto why = in.seek(offset)) return failed_load(std::move(*why));
     ByteSource& input = in.input();
@@ -56,15 +56,15 @@ Load load_data_entry(const InputFiles& files, const DataFileTables& data, const 
     if (auto why = in.seek(offset)) return failed_load(std::move(*why));
 
     if (list == FrameScan::list && sgn) {
-        Decoded d = build_sprite_set(input, kKindN, stored_size, data.palette);
+        Decoded d = build_sprite_set(io.heap, input, kKindN, stored_size, data.palette);
         if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
             if (auto why = in.seek(offset)) return failed_load(std::move(*why));
-            return read_stored(input, stored_size, false);
+            return read_stored(io.heap, input, stored_size, false);
         }
         return loaded(EntryResult::sprite_set, std::move(d.block), d.size);
     }
-    return read_stored(input, stored_size);
+    return read_stored(io.heap, input, stored_size);
 }
 
 }  // namespace varnex

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "containers/entry_result.h"
-#include "platform/block.h"
-#include "platform/byte_source.h"
+#include "base/block.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -42,6 +42,6 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
 // An entry with the extension ".SGN" (any case) whose data is a valid kind N
 // frame-record list is built into a KT2 sprite set. A failure carries its
 // line.
-Load load_data_entry(const InputFiles& files, const DataFileTables& data, const std::string& path, int32_t index);
+Load load_data_entry(const Reading& io, const DataFileTables& data, const std::string& path, int32_t index);
 
 }  // namespace varnex

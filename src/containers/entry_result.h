@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/block.h"
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "diagnostics/reporter.h"
-#include "platform/block.h"
 
 namespace varnex {
 
@@ -27,6 +29,12 @@ struct Load {
     std::optional<Diagnostic> diagnostic;
 
     bool failed() const { return result == EntryResult::failed; }
+};
+
+// Where a load reads its files and takes its blocks.
+struct Reading {
+    const InputFiles& files;
+    Heap& heap;
 };
 
 inline Load failed_load(Diagnostic why) {

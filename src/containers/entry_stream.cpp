@@ -16,8 +16,8 @@ std::optional<Diagnostic> EntryStream::seek(int32_t offset) {
     return std::nullopt;
 }
 
-Load read_stored(ByteSource& input, int32_t stored_size, bool sg_test) {
-    Load stored = read_block(input, stored_size);
+Load read_stored(Heap& heap, ByteSource& input, int32_t stored_size, bool sg_test) {
+    Load stored = read_block(heap, input, stored_size);
     if (stored.failed()) return stored;
     if (sg_test && stored_size > kSgProbeMinimum && is_sgd_image(stored.block.data()))
         stored.result = EntryResult::sg_image;

@@ -9,8 +9,8 @@
 
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
-#include "platform/block.h"
-#include "platform/byte_source.h"
+#include "base/block.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -33,7 +33,7 @@ private:
 // Reads stored_size bytes as stored data and classifies them: an SG image
 // when the SG test is asked for and they are more than 36 bytes of one, else
 // stored data; read_block's failure when it fails.
-Load read_stored(ByteSource& input, int32_t stored_size, bool sg_test = true);
+Load read_stored(Heap& heap, ByteSource& input, int32_t stored_size, bool sg_test = true);
 
 // The loaders' line for a decoder's failure.
 Diagnostic decode_failure(DecodeStatus status);

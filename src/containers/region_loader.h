@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/block.h"
+#include "base/byte_source.h"
 #include "containers/entry_result.h"
-#include "platform/block.h"
-#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -21,12 +21,12 @@ inline constexpr int32_t kMaxTransfer = 32768;
 //   "ファイルのオープンに失敗しました(%s)"  the file cannot be opened
 //   "ファイルに位置付けに失敗しました"      the file cannot be positioned
 //   "ファイルの読み込みの失敗しました"      a piece comes back short
-Load load_file_region(const InputFiles& files, const std::string& path, int32_t size, int32_t offset);
+Load load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset);
 
-// Reads the next size bytes of the input into a new block, as stored data,
-// or returns a failure with one line: "メモリの割り当てに失敗しました" (size 0
-// or less included) or "ファイルの読み込みに失敗しました" (a short piece). The
-// input is neither positioned nor closed.
-Load read_block(ByteSource& input, int32_t size);
+// Reads the next size bytes of the input into a new block of the heap, as
+// stored data, or returns a failure with one line: "メモリの割り当てに失敗しま
+// した" (size 0 or less included) or "ファイルの読み込みに失敗しました" (a
+// short piece). The input is neither positioned nor closed.
+Load read_block(Heap& heap, ByteSource& input, int32_t size);
 
 }  // namespace varnex

@@ -15,9 +15,9 @@ std::string ArchiveEntries::output_name(int32_t i, EntryResult result) const {
     return archive_output_name(names_, dir_entry_at(directory_, i).kind, i, result);
 }
 
-Load ArchiveEntries::load(int32_t i) const { return load_archive_entry(files_, tables_, path_, i); }
+Load ArchiveEntries::load(int32_t i) const { return load_archive_entry(io_, tables_, path_, i); }
 
-ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std::string& control,
+ArchivePair open_archive_pair(const Reading& io, TextMode text, const std::string& control,
                               const std::string& conversion, uint8_t control_group, bool past_no_palette) {
     ArchivePair pair;
     pair.control = control;
@@ -31,7 +31,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
     pair.names = *names;
     pair.tables.dir_bytes = pair.names.dir_bytes;
 
-    Load control_dir = load_file_region(files, pair.control, pair.tables.dir_bytes, 0);
+    Load control_dir = load_file_region(io, pair.control, pair.tables.dir_bytes, 0);
     if (control_dir.failed()) {
         pair.stage = PairStage::no_control_directory;
         pair.diagnostic = std::move(control_dir.diagnostic);
@@ -41,7 +41,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
     if (pair.names.shared) pair.tables.shared_dir = pair.control_dir.data();
 
     // In shared-directory mode the palette is searched among the control group's records.
-    const ArchiveEntries candidates(files, pair.tables, pair.control, pair.control_dir.data(), pair.control_group,
+    const ArchiveEntries candidates(io, pair.tables, pair.control, pair.control_dir.data(), pair.control_group,
                                     pair.names);
     PaletteSearch search = find_palette_block(candidates);
     pair.palette = std::move(search.palette);
@@ -59,7 +59,7 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
 
     if (!pair.names.shared) {
         pair.control_dir.reset();
-        Load conversion_dir = load_file_region(files, pair.conversion, pair.tables.dir_bytes, 0);
+        Load conversion_dir = load_file_region(io, pair.conversion, pair.tables.dir_bytes, 0);
         if (conversion_dir.failed()) {
             pair.stage = PairStage::no_conversion_directory;
             pair.diagnostic = std::move(conversion_dir.diagnostic);
@@ -71,8 +71,8 @@ ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std:
     return pair;
 }
 
-ArchiveEntries conversion_entries(const InputFiles& files, const ArchivePair& pair) {
-    return ArchiveEntries(files, pair.tables, pair.conversion, pair.walked_directory(), pair.names.conversion_group,
+ArchiveEntries conversion_entries(const Reading& io, const ArchivePair& pair) {
+    return ArchiveEntries(io, pair.tables, pair.conversion, pair.walked_directory(), pair.names.conversion_group,
                           pair.names);
 }
 

@@ -10,7 +10,7 @@
 #include "containers/archive_names.h"
 #include "drivers/entry_source.h"
 #include "base/text_mode.h"
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -18,9 +18,9 @@ namespace varnex {
 class ArchiveEntries final : public EntrySource {
 public:
     // group: in shared-directory mode, only records of this group are walked.
-    ArchiveEntries(const InputFiles& files, const ArchiveTables& tables, std::string path, const uint8_t* directory,
+    ArchiveEntries(const Reading& io, const ArchiveTables& tables, std::string path, const uint8_t* directory,
                    uint8_t group, const PairNames& names)
-        : files_(files), tables_(tables), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
+        : io_(io), tables_(tables), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
 
     int32_t records() const override { return tables_.dir_bytes / kDirEntrySize; }
     bool selected(int32_t i) const override;
@@ -29,7 +29,7 @@ public:
     Load load(int32_t i) const override;
 
 private:
-    const InputFiles& files_;
+    Reading io_;
     const ArchiveTables& tables_;
     std::string path_;
     const uint8_t* directory_;
@@ -77,11 +77,11 @@ struct ArchivePair {
 // palette block (none found, or the search failed) the conversion archive's
 // directory is loaded only when past_no_palette is set (a listing goes on; a
 // conversion stops there).
-ArchivePair open_archive_pair(const InputFiles& files, TextMode text, const std::string& control,
+ArchivePair open_archive_pair(const Reading& io, TextMode text, const std::string& control,
                               const std::string& conversion, uint8_t control_group, bool past_no_palette);
 
-// The conversion archive's records of an opened pair, read through files;
+// The conversion archive's records of an opened pair, read through io;
 // they read the pair's blocks, and go before the pair does.
-ArchiveEntries conversion_entries(const InputFiles& files, const ArchivePair& pair);
+ArchiveEntries conversion_entries(const Reading& io, const ArchivePair& pair);
 
 }  // namespace varnex

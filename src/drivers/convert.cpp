@@ -14,7 +14,8 @@ namespace {
 // Writes every selected entry; false at the first failure.
 bool write_entries(const RunContext& run, const EntrySource& entries, const std::string& out_dir) {
     OutputTarget out{out_dir, run.free_space, run.text, std::nullopt};
-    return walk_entries(entries, &run.reporter, [&](LoadedEntry& e) {
+    const HeapCheck heap_check{run.heap, run.reporter};
+    return walk_entries(entries, &heap_check, [&](LoadedEntry& e) {
         if (e.failed()) {
             if (e.diagnostic) run.reporter.diagnostic(*e.diagnostic);
             return false;
@@ -27,7 +28,7 @@ bool write_entries(const RunContext& run, const EntrySource& entries, const std:
 // The run's files kept open between loads where the host can.
 struct KeptRun {
     explicit KeptRun(const RunContext& run)
-        : kept(run.files.kept_open()), context{run.reporter, kept ? *kept : run.files, run.free_space, run.text} {}
+        : kept(run.files.kept_open()), context{run.reporter, kept ? *kept : run.files, run.heap, run.free_space, run.text} {}
     std::unique_ptr<InputFiles> kept;
     RunContext context;
 };
@@ -54,12 +55,12 @@ int convert_archive_pair(const RunContext& given, const std::string& control, co
     const RunContext& run = kept.context;
     const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.text);
     if (!out_dir) return 1;
-    const ArchivePair pair = open_archive_pair(run.files, run.text, control, conversion, control_group, false);
+    const ArchivePair pair = open_archive_pair(run.reading(), run.text, control, conversion, control_group, false);
     if (pair.stage != PairStage::ready) {
         report_opening(run.reporter, pair);
         return 1;
     }
-    return write_entries(run, conversion_entries(run.files, pair), *out_dir) ? 0 : 1;
+    return write_entries(run, conversion_entries(run.reading(), pair), *out_dir) ? 0 : 1;
 }
 
 int convert_data_file(const RunContext& given, const std::string& data_file, std::optional<std::string> output_dir) {
@@ -67,12 +68,12 @@ int convert_data_file(const RunContext& given, const std::string& data_file, std
     const RunContext& run = kept.context;
     const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.text);
     if (!out_dir) return 1;
-    const DataFile data = open_data_file(run.files, run.text, data_file);
+    const DataFile data = open_data_file(run.reading(), run.text, data_file);
     if (data.stage != DataStage::ready) {
         report_opening(run.reporter, data);
         return 1;
     }
-    return write_entries(run, data_file_entries(run.files, data), *out_dir) ? 0 : 1;
+    return write_entries(run, data_file_entries(run.reading(), data), *out_dir) ? 0 : 1;
 }
 
 }  // namespace varnex

@@ -19,13 +19,13 @@ std::string DataFileEntries::output_name(int32_t i, EntryResult result) const {
                                                        : extension);
 }
 
-Load DataFileEntries::load(int32_t i) const { return load_data_entry(files_, tables_, path_, i); }
+Load DataFileEntries::load(int32_t i) const { return load_data_entry(io_, tables_, path_, i); }
 
-DataFile open_data_file(const InputFiles& files, TextMode text, const std::string& path) {
+DataFile open_data_file(const Reading& io, TextMode text, const std::string& path) {
     DataFile data;
     data.path = path;
     data.index_path = index_table_path(data.path, text);
-    Load table = load_file_region(files, data.index_path, 0, 0);
+    Load table = load_file_region(io, data.index_path, 0, 0);
     if (table.failed()) {
         data.stage = DataStage::no_index;
         data.diagnostic = std::move(table.diagnostic);
@@ -35,7 +35,7 @@ DataFile open_data_file(const InputFiles& files, TextMode text, const std::strin
     data.records = table.size / kIdxEntrySize;
     data.tables.index_table = data.index_table.data();
 
-    PaletteSearch search = find_palette_block(data_file_entries(files, data));
+    PaletteSearch search = find_palette_block(data_file_entries(io, data));
     if (search.outcome == PaletteOutcome::failed) {
         data.stage = DataStage::palette_entry_failed;
         data.failed_record = search.failed_record;
@@ -49,8 +49,8 @@ DataFile open_data_file(const InputFiles& files, TextMode text, const std::strin
     return data;
 }
 
-DataFileEntries data_file_entries(const InputFiles& files, const DataFile& data) {
-    return DataFileEntries(files, data.tables, data.path, data.records);
+DataFileEntries data_file_entries(const Reading& io, const DataFile& data) {
+    return DataFileEntries(io, data.tables, data.path, data.records);
 }
 
 }  // namespace varnex

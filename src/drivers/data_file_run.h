@@ -8,7 +8,7 @@
 #include "containers/data_file.h"
 #include "drivers/entry_source.h"
 #include "base/text_mode.h"
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -19,8 +19,8 @@ std::string index_table_path(const std::string& data_file, TextMode text = TextM
 // Every record of a data file, under its own name.
 class DataFileEntries final : public EntrySource {
 public:
-    DataFileEntries(const InputFiles& files, const DataFileTables& tables, std::string path, int32_t records)
-        : files_(files), tables_(tables), path_(std::move(path)), records_(records) {}
+    DataFileEntries(const Reading& io, const DataFileTables& tables, std::string path, int32_t records)
+        : io_(io), tables_(tables), path_(std::move(path)), records_(records) {}
 
     int32_t records() const override { return records_; }
     bool selected(int32_t) const override { return true; }
@@ -29,7 +29,7 @@ public:
     Load load(int32_t i) const override;
 
 private:
-    const InputFiles& files_;
+    Reading io_;
     const DataFileTables& tables_;
     std::string path_;
     int32_t records_;
@@ -61,10 +61,10 @@ struct DataFile {
 };
 
 // Opens the data file at path as far as it goes, reporting nothing.
-DataFile open_data_file(const InputFiles& files, TextMode text, const std::string& path);
+DataFile open_data_file(const Reading& io, TextMode text, const std::string& path);
 
-// The records of an opened data file, read through files; they read its
+// The records of an opened data file, read through io; they read its
 // blocks, and go before it does.
-DataFileEntries data_file_entries(const InputFiles& files, const DataFile& data);
+DataFileEntries data_file_entries(const Reading& io, const DataFile& data);
 
 }  // namespace varnex

@@ -54,12 +54,12 @@ void list_entries(const EntrySource& entries, InventoryVisitor& visit, Inventory
     });
 }
 
-void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head, InventoryVisitor& visit,
+void pair_inventory(const Reading& io, TextMode text, InventoryHead& head, InventoryVisitor& visit,
                     InventorySummary& summary) {
     const std::string& control = head.containers[0];
     uint8_t control_group = 0;
     container_mode(control, text, &control_group);
-    const ArchivePair pair = open_archive_pair(files, text, control, head.containers[1], control_group, true);
+    const ArchivePair pair = open_archive_pair(io, text, control, head.containers[1], control_group, true);
     head.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
     head.directory_bytes = pair.names.dir_bytes;
 
@@ -104,7 +104,7 @@ void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
         summary.add(entry);
         visit.entry(entry);
     }
-    const ArchiveEntries entries = conversion_entries(files, pair);
+    const ArchiveEntries entries = conversion_entries(io, pair);
     const uint8_t* directory = pair.walked_directory();
     const uint8_t group = pair.names.conversion_group;
     list_entries(entries, visit, summary, [&](InventoryEntry& entry) {
@@ -115,10 +115,10 @@ void pair_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
     });
 }
 
-void data_inventory(const InputFiles& files, TextMode text, InventoryHead& head, InventoryVisitor& visit,
+void data_inventory(const Reading& io, TextMode text, InventoryHead& head, InventoryVisitor& visit,
                     InventorySummary& summary) {
     head.mode = InventoryMode::data;
-    const DataFile data = open_data_file(files, text, head.containers[0]);
+    const DataFile data = open_data_file(io, text, head.containers[0]);
     const uint8_t* table = data.index_table.data();
     switch (data.stage) {
         case DataStage::no_index:
@@ -140,7 +140,7 @@ void data_inventory(const InputFiles& files, TextMode text, InventoryHead& head,
         head.palette_name = name + extension;
     }
     visit.head(head);
-    list_entries(data_file_entries(files, data), visit, summary,
+    list_entries(data_file_entries(io, data), visit, summary,
                  [&](InventoryEntry& entry) { entry.offset = index_entry_offset(table, entry.record); });
 }
 
@@ -174,24 +174,24 @@ InventorySummary Inventory::summary() const {
     return s;
 }
 
-InventorySummary take_inventory(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+InventorySummary take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words,
                                 InventoryVisitor& visit) {
     InventoryHead head;
     head.containers = words;
     InventorySummary summary;
     if (words.size() == 2)
-        pair_inventory(files, text, head, visit, summary);
+        pair_inventory(io, text, head, visit, summary);
     else if (words.size() == 1)
-        data_inventory(files, text, head, visit, summary);
+        data_inventory(io, text, head, visit, summary);
     else
         visit.head(head);
     return summary;
 }
 
-Inventory take_inventory(const InputFiles& files, TextMode text, const std::vector<std::string>& words) {
+Inventory take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words) {
     Inventory inv;
     Collector collect(inv);
-    take_inventory(files, text, words, collect);
+    take_inventory(io, text, words, collect);
     return inv;
 }
 

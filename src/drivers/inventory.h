@@ -11,7 +11,7 @@
 
 #include "diagnostics/reporter.h"
 #include "base/text_mode.h"
-#include "platform/byte_source.h"
+#include "containers/entry_result.h"
 
 namespace varnex {
 
@@ -73,10 +73,10 @@ public:
 };
 
 // words: varnex's word forms without the output directory (CTRL.xGK
-// CONV.xGK, or FILE.DAT), read through files, their paths and names taken
+// CONV.xGK, or FILE.DAT), read through io, their paths and names taken
 // in the text mode. Nothing is reported: each entry keeps its own
 // diagnostic. Returns the summary of the entries visited.
-InventorySummary take_inventory(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+InventorySummary take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words,
                                 InventoryVisitor& visit);
 
 // The whole inventory at once, for a caller that looks at it as a whole.
@@ -86,6 +86,6 @@ struct Inventory : InventoryHead {
     InventorySummary summary() const;
 };
 
-Inventory take_inventory(const InputFiles& files, TextMode text, const std::vector<std::string>& words);
+Inventory take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words);
 
 }  // namespace varnex

@@ -6,12 +6,13 @@
 
 namespace varnex {
 
-OpenedContainer::OpenedContainer(const PackInput& input, const std::vector<std::span<const uint8_t>>& bytes)
-    : input_(input) {
+OpenedContainer::OpenedContainer(Heap& heap, const PackInput& input,
+                                 const std::vector<std::span<const uint8_t>>& bytes)
+    : input_(input), io_{files_, heap} {
     for (size_t k = 0; k < input.base.size(); ++k) files_.add(input.base[k].word, bytes[k]);
     const BaseContainer& first = input.base[0];
     if (input.mode == PackMode::data) {
-        data_ = open_data_file(files_, input.text, first.word);
+        data_ = open_data_file(io_, input.text, first.word);
         if (data_.stage == DataStage::no_index)
             refusal_ = finding(Subject{input.base[1].word, SubjectForm::path}, "varnex cannot read the index table",
                                {}, data_.diagnostic);
@@ -22,10 +23,10 @@ OpenedContainer::OpenedContainer(const PackInput& input, const std::vector<std::
         else if (data_.stage == DataStage::no_palette)
             refusal_ = finding(Subject{first.word, SubjectForm::path},
                                "no palette block among its records (a stored record of exactly 8194 bytes)");
-        entries_ = std::make_unique<DataFileEntries>(data_file_entries(files_, data_));
+        entries_ = std::make_unique<DataFileEntries>(data_file_entries(io_, data_));
         return;
     }
-    pair_ = open_archive_pair(files_, input.text, first.word, input.base[1].word, input.control_group, false);
+    pair_ = open_archive_pair(io_, input.text, first.word, input.base[1].word, input.control_group, false);
     const Subject control{first.word, SubjectForm::path};
     const std::string first_archive =
         "the first archive, taken as the control archive (the control archive comes first: CTRL.xGK CONV.xGK DIR)";
@@ -52,7 +53,7 @@ OpenedContainer::OpenedContainer(const PackInput& input, const std::vector<std::
                                "varnex cannot read the conversion archive's directory", {}, pair_.diagnostic);
             break;
     }
-    if (pair_.stage == PairStage::ready) entries_ = std::make_unique<ArchiveEntries>(conversion_entries(files_, pair_));
+    if (pair_.stage == PairStage::ready) entries_ = std::make_unique<ArchiveEntries>(conversion_entries(io_, pair_));
 }
 
 DirEntry OpenedContainer::record(int32_t i) const {
@@ -85,17 +86,18 @@ bool OpenedContainer::palette_walked() const {
 
 BaseRecords::BaseRecords(const PackInput& input, const PackWork& work) {
     for (const BaseContainer& c : input.base) files_.add(c.word, c.bytes);
+    const Reading io{files_, work.heap};
     if (input.mode == PackMode::data) {
         data_.index_table = input.base[1].bytes.data();
         data_.palette = work.palette.data();
-        entries_ = std::make_unique<DataFileEntries>(files_, data_, input.base[0].word, work.records);
+        entries_ = std::make_unique<DataFileEntries>(io, data_, input.base[0].word, work.records);
         return;
     }
     archives_.dir_bytes = work.names.dir_bytes;
     archives_.palette = work.palette.data();
     const Bytes& walked = input.mode == PackMode::shared ? input.base[0].bytes : input.base[1].bytes;
     if (input.mode == PackMode::shared) archives_.shared_dir = walked.data();
-    entries_ = std::make_unique<ArchiveEntries>(files_, archives_, input.base[1].word, walked.data(),
+    entries_ = std::make_unique<ArchiveEntries>(io, archives_, input.base[1].word, walked.data(),
                                                 work.names.conversion_group, work.names);
 }
 

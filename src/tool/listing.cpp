@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/hex_text.h"
 #include "containers/archive.h"
 #include "diagnostics/english.h"
 
@@ -174,11 +175,11 @@ private:
 
 }  // namespace
 
-ListingResult print_listing(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+ListingResult print_listing(const Reading& io, TextMode text, const std::vector<std::string>& words,
                             bool damaged_only, const ListingOut& out) {
     ListingResult r;
     Lines lines(text, damaged_only, r.head, out);
-    r.summary = take_inventory(files, text, words, lines);
+    r.summary = take_inventory(io, text, words, lines);
     if (r.head.unreadable_reason != nullptr) return r;
     if (r.head.palette_missing)
         out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
@@ -186,11 +187,11 @@ ListingResult print_listing(const InputFiles& files, TextMode text, const std::v
     return r;
 }
 
-ListingResult print_json(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+ListingResult print_json(const Reading& io, TextMode text, const std::vector<std::string>& words,
                          const ListingOut& out) {
     ListingResult r;
     Json json(text, r.head, out);
-    r.summary = take_inventory(files, text, words, json);
+    r.summary = take_inventory(io, text, words, json);
     if (r.head.unreadable_reason == nullptr) json.finish(r.summary);
     return r;
 }

@@ -23,13 +23,13 @@ struct ListingResult {
 // and the summary line, in the run's text mode, every text from outside
 // shown by the display rule. Nothing is written for containers that cannot
 // be read (head.unreadable_reason says why).
-ListingResult print_listing(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+ListingResult print_listing(const Reading& io, TextMode text, const std::vector<std::string>& words,
                             bool damaged_only, const ListingOut& out);
 
 // The JSON document, UTF-8 whatever the mode; its field names are
 // documented in varnex-tool(1) and never change. Nothing is written for
 // containers that cannot be read.
-ListingResult print_json(const InputFiles& files, TextMode text, const std::vector<std::string>& words,
+ListingResult print_json(const Reading& io, TextMode text, const std::vector<std::string>& words,
                          const ListingOut& out);
 
 }  // namespace varnex

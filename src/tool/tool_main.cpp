@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
+#include "base/printable.h"
 #include "diagnostics/english.h"
 #include "drivers/container_mode.h"
 #include "pack/pack.h"
-#include "tool/pack_report.h"
-#include "platform/byte_source.h"
 #include "platform/console.h"
-#include "base/printable.h"
+#include "platform/huge_pages.h"
+#include "platform/input_files.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"
+#include "tool/pack_report.h"
 
 namespace varnex {
 namespace {
@@ -106,9 +108,10 @@ int inventory_command(const Run& r, bool testing) {
         tell(why);
         return kUsageError;
     }
-    const InputFiles& files = host_files(r.text == TextMode::bytes);
-    const ListingResult listed = r.json && !testing ? print_json(files, r.text, r.words, console_out_utf8)
-                                                    : print_listing(files, r.text, r.words, testing, console_out);
+    Heap heap(kHeapBudget, advise_huge_pages);
+    const Reading io{host_files(r.text == TextMode::bytes), heap};
+    const ListingResult listed = r.json && !testing ? print_json(io, r.text, r.words, console_out_utf8)
+                                                    : print_listing(io, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
     if (head.unreadable_reason != nullptr) {
         std::string line = head.unreadable_reason;

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "diagnostics/reporter.h"
+#include "platform/file_source.h"
+#include "platform/input_files.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -41,8 +43,6 @@ std::string console_lines(const varnex::Load& loaded) {
 
 class RegionLoader : public ::testing::Test {
 protected:
-    void TearDown() override { heap_set_budget(kHeapBudget); }
-
     struct Load {
         int32_t result;
         Bytes data;
@@ -52,9 +52,9 @@ protected:
     // Runs one load and checks what must hold on either outcome: nothing
     // stays open, and the heap holds exactly the handed-out block.
     Load load(const std::string& path, int32_t size, int32_t offset) {
-        const uint32_t heap_before = heap_bytes_in_use();
+        const uint32_t heap_before = heap.in_use;
         const int fds_before = open_descriptors();
-        varnex::Load loaded = load_file_region(host_files(), path, size, offset);
+        varnex::Load loaded = load_file_region(Reading{host_files(), heap}, path, size, offset);
         Block& block = loaded.block;
         const int32_t result = loaded.failed() ? -1 : loaded.size;
         Load out{result, {}, console_lines(loaded)};
@@ -67,10 +67,11 @@ protected:
             EXPECT_FALSE(block) << "a failed load hands out no block";
         }
         block.reset();
-        EXPECT_EQ(heap_bytes_in_use(), heap_before) << path;
+        EXPECT_EQ(heap.in_use, heap_before) << path;
         return out;
     }
 
+    Heap heap;
     ScratchDir dir;
 };
 
@@ -151,7 +152,7 @@ TEST_F(RegionLoader, ShowsControlBytesOfThePathAsQuestionMarks) {
 
 TEST_F(RegionLoader, RefusesABlockBeyondTheHeapBeforeOpening) {
     // The file is missing too: the allocation comes first, so its line is the one.
-    heap_set_budget(100);
+    heap.budget = 100;
     const Load r = load(dir / "MISSING.BIN", 200, 0);
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.err, diagnostic(msg::alloc_failed));
@@ -187,6 +188,7 @@ protected:
         return *source;
     }
 
+    Heap heap;
     Bytes file;
     FILE* stream = nullptr;
     std::unique_ptr<FileSource> source;
@@ -196,11 +198,11 @@ TEST_F(ReadBlock, ReadsTheNextBytesAndLeavesTheStreamAfterThem) {
     ASSERT_EQ(std::fseek(stream, 3, SEEK_SET), 0);
     for (const int32_t size : {10, 2 * 32768 + 100}) {
         const long from = std::ftell(stream);
-        const uint32_t heap_before = heap_bytes_in_use();
-        Block b = read_block(input(), size).block;
+        const uint32_t heap_before = heap.in_use;
+        Block b = read_block(heap, input(), size).block;
         ASSERT_TRUE(b);
         EXPECT_EQ(b.capacity(), size);
-        EXPECT_EQ(heap_bytes_in_use(), heap_before + static_cast<uint32_t>(size));
+        EXPECT_EQ(heap.in_use, heap_before + static_cast<uint32_t>(size));
         EXPECT_EQ(block_bytes(b, size), Bytes(file.begin() + from, file.begin() + from + size));
         EXPECT_EQ(std::ftell(stream), from + size);
     }
@@ -210,11 +212,11 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
     ASSERT_EQ(std::fseek(stream, 5, SEEK_SET), 0);
     for (const int32_t size : {0, -1, -32768}) {
         SCOPED_TRACE(size);
-        const uint32_t heap_before = heap_bytes_in_use();
-        varnex::Load loaded = read_block(input(), size);
+        const uint32_t heap_before = heap.in_use;
+        varnex::Load loaded = read_block(heap, input(), size);
         EXPECT_EQ(console_lines(loaded), diagnostic(msg::alloc_failed));
         EXPECT_FALSE(loaded.block);
-        EXPECT_EQ(heap_bytes_in_use(), heap_before);
+        EXPECT_EQ(heap.in_use, heap_before);
         EXPECT_EQ(std::ftell(stream), 5);
         EXPECT_EQ(std::fgetc(stream), file[5]);
         std::fseek(stream, 5, SEEK_SET);
@@ -224,16 +226,16 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
 TEST_F(ReadBlock, FailsOnAShortPieceAndLeavesTheStreamOpen) {
     // The last piece of three comes back short.
     ASSERT_EQ(std::fseek(stream, 200, SEEK_SET), 0);
-    const uint32_t heap_before = heap_bytes_in_use();
+    const uint32_t heap_before = heap.in_use;
     const int fds_before = open_descriptors();
-    varnex::Load loaded = read_block(input(), 2 * 32768 + 101);
+    varnex::Load loaded = read_block(heap, input(), 2 * 32768 + 101);
     EXPECT_EQ(console_lines(loaded), diagnostic(msg::block_read_failed));
     EXPECT_FALSE(loaded.block);
-    EXPECT_EQ(heap_bytes_in_use(), heap_before);
+    EXPECT_EQ(heap.in_use, heap_before);
     EXPECT_EQ(open_descriptors(), fds_before);
     // Still usable: the caller may position it and read again.
     ASSERT_EQ(std::fseek(stream, 0, SEEK_SET), 0);
-    Block again = read_block(input(), 4).block;
+    Block again = read_block(heap, input(), 4).block;
     ASSERT_TRUE(again);
     EXPECT_EQ(block_bytes(again, 4), Bytes(file.begin(), file.begin() + 4));
 }

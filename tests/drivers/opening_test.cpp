@@ -6,7 +6,8 @@
 
 #include "drivers/archive_pair.h"
 #include "drivers/data_file_run.h"
-#include "platform/heap.h"
+#include "base/heap.h"
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
@@ -34,6 +35,8 @@ std::vector<std::string> walked(const EntrySource& entries) {
 // opening does; and opening says nothing.
 TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
     ScratchDir dir;
+    Heap heap;
+    const Reading io{host_files(), heap};
     const Bytes palette = palette_block(4);
     SharedPairWriter shared;
     shared.add_control('P', palette);
@@ -45,9 +48,9 @@ TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
     data.add("WALK", "SGN", sprite_entry('N', {frame(4, 2, 3)}, Bytes(512, 0x5A)));
     data.write(dir / "GAME.DAT", dir / "GAME.IDX");
     const auto open_pair = [&] {
-        return open_archive_pair(host_files(), TextMode::bytes, dir / "CTRL.AGK", dir / "GR.BGK", 0, false);
+        return open_archive_pair(io, TextMode::bytes, dir / "CTRL.AGK", dir / "GR.BGK", 0, false);
     };
-    const auto open_file = [&] { return open_data_file(host_files(), TextMode::bytes, dir / "GAME.DAT"); };
+    const auto open_file = [&] { return open_data_file(io, TextMode::bytes, dir / "GAME.DAT"); };
 
     CaptureStdout();
     CaptureStderr();
@@ -66,12 +69,12 @@ TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
 
     ASSERT_EQ(pair.stage, PairStage::ready);
     ASSERT_EQ(file.stage, DataStage::ready);
-    const std::vector<std::string> pair_walk = walked(conversion_entries(host_files(), pair));
-    const std::vector<std::string> file_walk = walked(data_file_entries(host_files(), file));
+    const std::vector<std::string> pair_walk = walked(conversion_entries(io, pair));
+    const std::vector<std::string> file_walk = walked(data_file_entries(io, file));
     EXPECT_EQ(pair_walk.size(), 2u);
     EXPECT_EQ(file_walk.size(), 2u);
-    EXPECT_TRUE(pair_walk == walked(conversion_entries(host_files(), open_pair())));
-    EXPECT_TRUE(file_walk == walked(data_file_entries(host_files(), open_file())));
+    EXPECT_TRUE(pair_walk == walked(conversion_entries(io, open_pair())));
+    EXPECT_TRUE(file_walk == walked(data_file_entries(io, open_file())));
     for (const std::string& e : pair_walk) EXPECT_NE(e, "failed");
     for (const std::string& e : file_walk) EXPECT_NE(e, "failed");
 }
@@ -80,6 +83,8 @@ TEST(Opening, OpenedContainersAreValuesThatKeepWhatTheyRead) {
 // report or keep; nothing is printed.
 TEST(Opening, AnOpeningThatStopsCarriesItsReason) {
     ScratchDir dir;
+    Heap heap;
+    const Reading io{host_files(), heap};
     ArchiveWriter control;
     control.add('P', palette_block(4));
     control.write(dir / "CG.AGK");
@@ -106,19 +111,19 @@ TEST(Opening, AnOpeningThatStopsCarriesItsReason) {
     CaptureStderr();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ArchivePair pair = open_archive_pair(host_files(), TextMode::bytes, c.control, c.conversion, 0, false);
+        const ArchivePair pair = open_archive_pair(io, TextMode::bytes, c.control, c.conversion, 0, false);
         EXPECT_EQ(pair.stage, c.stage);
         EXPECT_EQ(pair.diagnostic.has_value(), c.message != nullptr);
         if (pair.diagnostic) {
             EXPECT_EQ(pair.diagnostic->message, c.message);
         }
     }
-    const DataFile no_index = open_data_file(host_files(), TextMode::bytes, dir / "NONE.DAT");
+    const DataFile no_index = open_data_file(io, TextMode::bytes, dir / "NONE.DAT");
     EXPECT_EQ(no_index.stage, DataStage::no_index);
     ASSERT_TRUE(no_index.diagnostic);
     EXPECT_EQ(no_index.diagnostic->subject, dir / "NONE.IDX");
     {
-        const DataFile failed = open_data_file(host_files(), TextMode::bytes, dir / "GAME.DAT");
+        const DataFile failed = open_data_file(io, TextMode::bytes, dir / "GAME.DAT");
         EXPECT_EQ(failed.stage, DataStage::palette_entry_failed);
         EXPECT_EQ(failed.failed_record, 0);
         EXPECT_TRUE(failed.diagnostic);
@@ -126,7 +131,7 @@ TEST(Opening, AnOpeningThatStopsCarriesItsReason) {
     }
     EXPECT_EQ(GetCapturedStdout(), "");
     EXPECT_EQ(GetCapturedStderr(), "");
-    EXPECT_EQ(heap_bytes_in_use(), 0u);
+    EXPECT_EQ(heap.in_use, 0u);
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 
 #include <filesystem>
 
+#include "base/heap.h"
 #include "containers/entry_stream.h"
 #include "diagnostics/reporter.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 
 namespace varnex::test {
 
@@ -53,10 +54,10 @@ std::string diagnostic(const Message& m, const std::string& arg) {
     return "varnex: " + text + "\n";
 }
 
-Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index) {
-    const uint32_t heap_before = heap_bytes_in_use();
+Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& path, int32_t index) {
+    const uint32_t heap_before = heap.in_use;
     const int fds_before = open_descriptors();
-    Load loaded = loader(host_files(), path, index);
+    Load loaded = loader(Reading{host_files(), heap}, path, index);
     Block& block = loaded.block;
     const int32_t size = loaded.failed() ? kUntouched : loaded.size;
     const int result = static_cast<int>(loaded.result);
@@ -72,7 +73,7 @@ Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t 
         EXPECT_EQ(loaded.size, 0) << "record " << index;
     }
     block.reset();
-    EXPECT_EQ(heap_bytes_in_use(), heap_before) << "record " << index;
+    EXPECT_EQ(heap.in_use, heap_before) << "record " << index;
     return out;
 }
 

@@ -6,11 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "diagnostics/messages.h"
+#include "base/block.h"
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
-#include "platform/block.h"
-#include "platform/byte_source.h"
+#include "diagnostics/messages.h"
 #include "support/formats.h"
 
 namespace varnex::test {
@@ -42,13 +41,12 @@ struct Loaded {
 };
 
 // An entry loader of one run's reading state, as the tests call it.
-using EntryLoader = std::function<Load(const InputFiles& files, const std::string& path, int32_t index)>;
+using EntryLoader = std::function<Load(const Reading& io, const std::string& path, int32_t index)>;
 
 // One load by loader, with the checks that hold on every outcome: nothing
-// stays open, the heap holds only the handed-out block, and a failure leaves
-// both out-arguments alone. err holds the lines varnex writes to standard
-// error for it.
-Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index);
+// stays open, heap holds only the handed-out block, and a failure hands out
+// nothing. err holds the line varnex writes to standard error for it.
+Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& path, int32_t index);
 
 // A load from a container cut short against the load of the whole one: the
 // same outcome when the record's bytes are all there (complete), else a
