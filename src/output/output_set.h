@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_mode.h"
 #include "platform/output_directory.h"
 
 namespace varnex {
