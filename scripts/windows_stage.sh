@@ -16,7 +16,9 @@
 # The stage therefore keeps one wine server up for the whole run
 # (wineserver -p), starts the services once with their streams on /dev/null,
 # runs ctest, and stops the server at the end (wineserver -k). The prefix is
-# a scratch directory, removed at the end.
+# a scratch directory, removed at the end. Each test program starts through
+# scripts/wine_run.sh, which says what is known of a run that fails without
+# a byte of output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
@@ -37,18 +39,24 @@ if ! scripts/install_packages.sh "${packages[@]}"; then
   skip "its packages cannot be installed here (${packages[*]})"
 fi
 
+wine64=${WINE64:-/usr/lib/wine/wine64}
+# Every test program starts through wine_run.sh (also in a build directory
+# configured before it was the preset's emulator).
+wine_run=(scripts/wine_run.sh "$wine64")
+
 jobs=$(nproc)
 echo "== windows"
-cmake --preset windows
+cmake --preset windows -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine_run.sh;$wine64"
 targets=()
 for t in ${VARNEX_WINDOWS_TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build --preset windows -j "$jobs" "${targets[@]}"
 
-wine64=${WINE64:-/usr/lib/wine/wine64}
 export WINESERVER=${WINESERVER:-$(dirname "$wine64")/wineserver}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnex-wine.XXXXXX")
 export WINEPREFIX=$scratch/prefix
-export WINEDEBUG=-all
+# Wine's errors only: a passing run prints none, and a process that wine
+# cannot start says why (wine_run.sh adds what is known when it says nothing).
+export WINEDEBUG=-all,err+all
 # No menu entries or file associations in the home directory, no search for
 # the .NET and HTML runtimes (the tests need neither), no window.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
@@ -78,7 +86,7 @@ if ! "$WINESERVER" -p >"$scratch/wineserver.log" 2>&1; then
   exit 1
 fi
 server_up=1
-if ! "$wine64" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1; then
+if ! "${wine_run[@]}" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1; then
   cat "$scratch/wineboot.log" >&2
   echo "windows stage: wine cannot set up its prefix" >&2
   exit 1
