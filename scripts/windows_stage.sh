@@ -40,12 +40,11 @@ if ! scripts/install_packages.sh "${packages[@]}"; then
 fi
 
 wine64=${WINE64:-/usr/lib/wine/wine64}
-# Every test program starts through wine_run.sh (also in a build directory
-# configured before it was the preset's emulator).
-wine_run=(scripts/wine_run.sh "$wine64")
 
 jobs=$(nproc)
 echo "== windows"
+# Every test program starts through wine_run.sh, also in a build directory
+# configured before it was the preset's emulator.
 cmake --preset windows -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine_run.sh;$wine64"
 targets=()
 for t in ${VARNEX_WINDOWS_TARGETS:-}; do targets+=(--target "$t"); done
@@ -79,6 +78,8 @@ stop_server() {
 trap stop_server EXIT
 
 # The server needs the prefix directory to exist; wineboot then fills it.
+# (Not through wine_run.sh: the services it starts would hold its copies of
+# the streams open.)
 mkdir "$WINEPREFIX"
 if ! "$WINESERVER" -p >"$scratch/wineserver.log" 2>&1; then
   cat "$scratch/wineserver.log" >&2
@@ -86,7 +87,7 @@ if ! "$WINESERVER" -p >"$scratch/wineserver.log" 2>&1; then
   exit 1
 fi
 server_up=1
-if ! "${wine_run[@]}" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1; then
+if ! "$wine64" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1; then
   cat "$scratch/wineboot.log" >&2
   echo "windows stage: wine cannot set up its prefix" >&2
   exit 1
