@@ -5,6 +5,11 @@
 # says that the stage is skipped, and the script exits 0.
 #
 #   usage: windows_stage.sh [CTEST-ARGUMENT...]
+#          windows_stage.sh --starts N
+#   --starts N              instead of the tests, start varnex.exe --version
+#                           N times, as many at once as there are processors,
+#                           and count the starts that fail: wine's own
+#                           start-up, which every test process goes through
 #   VARNEX_WINDOWS_TARGETS  the targets to build (default: all)
 #   WINE64                  the wine64 to run the tests with
 #                           (default: /usr/lib/wine/wine64, Debian's place)
@@ -23,6 +28,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
 
+starts=0
+if [[ ${1:-} == --starts ]]; then
+  if (($# != 2)) || ! [[ $2 =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: windows_stage.sh --starts N" >&2
+    exit 2
+  fi
+  starts=$2
+fi
+
 skip() {
   echo "windows stage: SKIPPED, $*"
   exit 0
@@ -34,7 +48,13 @@ case $arch in
   *) skip "wine64 runs x86_64 Windows programs only on an x86_64 host (this one: $arch)" ;;
 esac
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest groff-base wine64)
+# wine64-preloader: without it wine64 reserves the Windows address ranges
+# only after the C library has placed its heap, which the kernel puts
+# anywhere in the gigabyte above the loader; about one start in 6,000 then
+# finds its heap on the page of the shared user data (0x7ffe0000) and ends at
+# once with status 1 ("failed to map the shared user data: c0000018"). The
+# preloader reserves them before anything else is mapped.
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest groff-base wine64 wine64-preloader)
 if ! scripts/install_packages.sh "${packages[@]}"; then
   skip "its packages cannot be installed here (${packages[*]})"
 fi
@@ -91,6 +111,22 @@ if ! "$wine64" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1; then
   cat "$scratch/wineboot.log" >&2
   echo "windows stage: wine cannot set up its prefix" >&2
   exit 1
+fi
+
+if ((starts)); then
+  # One line for each start that failed, with what it printed.
+  start_once() {
+    local n=$1 said
+    shift
+    if ! said=$("$@" --version 2>&1 >/dev/null </dev/null) || [[ -n $said ]]; then
+      printf 'start %s failed: %s\n' "$n" "${said//$'\n'/ | }"
+    fi
+  }
+  export -f start_once
+  failures=$(seq "$starts" | xargs -P "$jobs" -I{} bash -c 'start_once "$@"' _ {} \
+    scripts/wine_run.sh "$wine64" build/windows/varnex.exe | tee /dev/stderr | grep -c . || true)
+  echo "windows stage: $failures of $starts starts failed, done in $((SECONDS - start)) s"
+  exit $((failures > 0))
 fi
 
 ctest --preset windows -j "$jobs" "$@"
