@@ -6,8 +6,8 @@
 #
 # Its streams pass through unchanged; its exit status is the program's. A run
 # that fails without a byte of output gets one more line on standard error
-# that says what is known: the exit status as wine gives it, or the signal
-# that ended wine itself, and how long it ran. Wine's own errors are kept
+# that says what is known: the exit status as wine gives it (or the signal
+# that ended wine itself), and how long it ran. Wine's own errors are kept
 # (WINEDEBUG=-all,err+all unless WINEDEBUG is set): a passing run prints
 # none of them, and a process that wine cannot start names its reason.
 set -uo pipefail
@@ -38,19 +38,16 @@ wait "$out_copier" "$err_copier"
 
 if ((status != 0)) && [[ ! -s $seen/out && ! -s $seen/err ]]; then
   seconds=$(awk -v a="$began" -v b="$ended" 'BEGIN { printf "%.3f", b - a }')
-  if ((status > 128)); then
-    what="wine64 itself was ended by signal SIG$(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))"
-  else
-    # wine exits with the low byte of the Windows exit code: an access
-    # violation (0xC0000005) ends as 5, a missing DLL (0xC0000135) as 53.
-    what="wine64 ended with exit status $status (the low byte of the Windows exit code)"
+  # wine exits with the low byte of the Windows exit code: an access
+  # violation (0xC0000005) ends as 5, a missing DLL (0xC0000135) as 53. The
+  # shell gives a signal that ended wine64 itself as 128 plus its number,
+  # which a Windows code can end as too (0xC0000094, a division by zero, is
+  # 148): both readings are given.
+  what="exit status $status (the low byte of the Windows exit code"
+  if ((status > 128)) && signal=$(kill -l $((status - 128)) 2>/dev/null); then
+    what+=", or signal SIG$signal ended wine64 itself"
   fi
-  echo "wine_run.sh: $what after $seconds s without a byte of output, WINEDEBUG=$WINEDEBUG: $wine64 $*" >&2
-fi
-if ((status > 128)) && signal=$(kill -l $((status - 128)) 2>/dev/null); then
-  # Ended by the same signal, so that ctest reports it as it would have.
-  rm -rf "$seen"
-  trap - EXIT "$signal"
-  kill -s "$signal" $$
+  echo "wine_run.sh: wine64 ended with $what) after $seconds s without a byte of output," \
+    "WINEDEBUG=$WINEDEBUG: $wine64 $*" >&2
 fi
 exit "$status"
