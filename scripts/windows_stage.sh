@@ -71,6 +71,10 @@ for t in ${VARNEX_WINDOWS_TARGETS:-}; do targets+=(--target "$t"); done
 cmake --build --preset windows -j "$jobs" "${targets[@]}"
 
 export WINESERVER=${WINESERVER:-$(dirname "$wine64")/wineserver}
+if [[ ! -e $(dirname "$wine64")/wine64-preloader ]]; then
+  echo "windows stage: warning: no wine64-preloader beside $wine64; about one start" \
+    "in several thousand will fail with \"failed to map the shared user data\"" >&2
+fi
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnex-wine.XXXXXX")
 export WINEPREFIX=$scratch/prefix
 # Wine's errors only: a passing run prints none, and a process that wine
