@@ -127,8 +127,13 @@ if ((starts)); then
     fi
   }
   export -f start_once
-  failures=$(seq "$starts" | xargs -P "$jobs" -I{} bash -c 'start_once "$@"' _ {} \
-    scripts/wine_run.sh "$wine64" build/windows/varnex.exe | tee /dev/stderr | grep -c . || true)
+  failures=0
+  shopt -s lastpipe
+  seq "$starts" | xargs -P "$jobs" -I{} bash -c 'start_once "$@"' _ {} \
+    scripts/wine_run.sh "$wine64" build/windows/varnex.exe | while IFS= read -r failed; do
+    echo "$failed"
+    failures=$((failures + 1))
+  done
   echo "windows stage: $failures of $starts starts failed, done in $((SECONDS - start)) s"
   exit $((failures > 0))
 fi
