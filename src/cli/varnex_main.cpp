@@ -44,7 +44,7 @@ int run(const RunContext& run, int argc, char** argv) {
     if (argc < 2 || argc > 4) return usage(reporter);
 
     uint8_t group = 0;
-    const ContainerMode mode = container_mode(argv[1], run.dos_paths(), &group);
+    const ContainerMode mode = container_mode(argv[1], run.text, &group);
     if (mode == ContainerMode::archive_pair) {
         // Two words name no conversion archive.
         if (argc < 3) return usage(reporter);

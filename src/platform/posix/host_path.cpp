@@ -46,10 +46,11 @@ std::string spelled_as_given(std::string_view dos, bool shift_jis) {
 bool find_case_variant(const std::string& host_dir, std::string_view name, std::string& found, bool shift_jis) {
     DIR* d = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
     if (d == nullptr) return false;
-    const std::string key = fold_name(name, shift_jis);
+    const TextMode text = shift_jis ? TextMode::bytes : TextMode::utf8;
+    const std::string key = fold_name(name, text);
     bool any = false;
     while (const dirent* e = ::readdir(d)) {
-        if (fold_name(e->d_name, shift_jis) != key) continue;
+        if (fold_name(e->d_name, text) != key) continue;
         if (!any || found > e->d_name) found = e->d_name;
         any = true;
     }

@@ -78,7 +78,7 @@ PendingFile::~PendingFile() {
 // stands while the directory's modification time is the one it was read at
 // (or that this run's own change gave it).
 struct OutputDirectory::Host {
-    explicit Host(bool shift_jis) : names(shift_jis) {}
+    explicit Host(bool shift_jis) : names(shift_jis ? TextMode::bytes : TextMode::utf8) {}
     ~Host() {
         if (fd >= 0) ::close(fd);
     }
