@@ -56,7 +56,7 @@ std::string name_part(fuzz::Input& input) {
 
 // One of the tool's two listings of words in mode, checked.
 void check_listing(Heap& heap, const std::vector<std::string>& words, TextMode mode, bool lines) {
-    const Reading io{host_files(mode == TextMode::bytes), heap};
+    const Reading io{host_files(mode), heap};
     std::string text;
     if (lines) {
         print_listing(io, mode, words, false, [&](std::string_view piece) { text.append(piece); });

@@ -75,7 +75,7 @@ int varnex_main(int argc, char** argv, Heap& heap, FreeSpaceQuery free_space) {
     install_cleanup_handlers();
     const TextMode text = text_mode_from_locale();
     ConsoleReporter reporter(text);
-    const RunContext context{reporter, host_files(text == TextMode::bytes), heap, free_space, text};
+    const RunContext context{reporter, host_files(text), heap, free_space, text};
     int status = run(context, argc, argv);
     // The files are the main job: a failure to show the lines does not stop
     // it, but it is no success either.

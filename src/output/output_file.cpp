@@ -108,7 +108,7 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
     const std::string file = host_name(name, out.text);
 
     for (;;) {
-        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, out.text == TextMode::bytes);
+        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, out.text);
         // The old file goes first, so that its room counts as free.
         if (out.handle->remove(file) != 0 && errno != ENOENT) {
             report_system_error(reporter, path, errno, name_at);

@@ -13,7 +13,7 @@ constexpr size_t kPiece = 2u << 20;
 }  // namespace
 
 OutputSet::OutputSet(std::string_view dos_dir, TextMode text)
-    : dir_(dos_dir, nullptr, text == TextMode::bytes, TemporaryFiles::unnamed_where_possible) {}
+    : dir_(dos_dir, nullptr, text, TemporaryFiles::unnamed_where_possible) {}
 
 OutputSet::~OutputSet() {
     if (writer_.joinable()) writer_.join();

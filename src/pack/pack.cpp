@@ -37,7 +37,7 @@ Finding at_path(const std::string& path, std::string reason) {
 // The host path of a directory given by the user (as a DOS text in bytes
 // mode), found whatever the case of its components.
 std::string host_dir_of(const std::string& dos_dir, TextMode text) {
-    std::string host = host_path(dos_dir, text == TextMode::bytes);
+    std::string host = host_path(dos_dir, text);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     return host.empty() ? "." : host;
 }
@@ -135,8 +135,8 @@ bool DiskPack::read_base() {
         // Found as varnex finds it: as typed, else in any case of its
         // letters. The output takes the name the file has.
         BaseFile f;
-        f.host = spelled_as_given(c.word, text_ == TextMode::bytes);
-        if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, text_ == TextMode::bytes);
+        f.host = spelled_as_given(c.word, text_);
+        if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, text_);
         c.name = std::string(file_name_part(f.host, text_));
         const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : kHeapBudget;
         switch (read_whole_file(f.host, static_cast<size_t>(limit), c.bytes)) {

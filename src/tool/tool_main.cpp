@@ -109,7 +109,7 @@ int inventory_command(const Run& r, bool testing) {
         return kUsageError;
     }
     Heap heap(kHeapBudget, advise_huge_pages);
-    const Reading io{host_files(r.text == TextMode::bytes), heap};
+    const Reading io{host_files(r.text), heap};
     const ListingResult listed = r.json && !testing ? print_json(io, r.text, r.words, console_out_utf8)
                                                     : print_listing(io, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;

@@ -24,7 +24,7 @@ struct Printed {
 };
 
 Printed json_of(const std::vector<std::string>& words, TextMode mode, Heap& heap) {
-    const Reading io{host_files(mode == TextMode::bytes), heap};
+    const Reading io{host_files(mode), heap};
     Printed p;
     p.result = print_json(io, mode, words, [&](std::string_view piece) { p.text.append(piece); });
     return p;
@@ -37,7 +37,7 @@ Printed json_of(const std::vector<std::string>& words, TextMode mode) {
 
 Printed lines_of(const std::vector<std::string>& words, TextMode mode, bool damaged_only = false) {
     Heap heap;
-    const Reading io{host_files(mode == TextMode::bytes), heap};
+    const Reading io{host_files(mode), heap};
     Printed p;
     p.result = print_listing(io, mode, words, damaged_only, [&](std::string_view piece) { p.text.append(piece); });
     return p;
