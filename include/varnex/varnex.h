@@ -94,9 +94,10 @@ public:
     // beside it in any case), opened from the disk as varnex opens them.
     static Container open(const std::string& control, const std::string& conversion, Texts texts = Texts::utf8);
     static Container open(const std::string& data_file, Texts texts = Texts::utf8);
-    // The same from memory: the files' bytes are held by the container.
-    static Container open_pair(File control, File conversion, Texts texts = Texts::utf8);
-    static Container open_data(File data_file, File index_table, Texts texts = Texts::utf8);
+    // The same from memory, told apart by the first name as on the disk:
+    // the control and the conversion archive, or the data file and its
+    // index table (whatever its name). The container holds the bytes.
+    static Container open_memory(File first, File second, Texts texts = Texts::utf8);
 
     Container(Container&&) noexcept;
     Container& operator=(Container&&) noexcept;

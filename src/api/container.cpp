@@ -215,30 +215,22 @@ Container Container::open(const std::string& data_file, Texts texts) {
     return opened(std::move(s));
 }
 
-Container Container::open_pair(File control, File conversion, Texts texts) {
+Container Container::open_memory(File first, File second, Texts texts) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
-    s->words = {control.name, conversion.name};
-    s->names = s->words;
-    s->held.push_back(std::move(control));
-    s->held.push_back(std::move(conversion));
-    for (const File& f : s->held) s->memory.add(f.name, f.bytes);
-    s->files = &s->memory;
-    const std::lock_guard<std::mutex> hold(drivers_lock());
-    return opened(std::move(s));
-}
-
-Container Container::open_data(File data_file, File index_table, Texts texts) {
-    auto s = std::make_unique<State>();
-    s->text = mode_of(texts);
-    s->words = {data_file.name};
-    // The index table goes under the name the drivers form beside the data
-    // file, whatever it was called.
-    s->names = {data_file.name, index_table_path(data_file.name, s->dos())};
-    s->memory.add(data_file.name, data_file.bytes);
-    s->memory.add(s->names[1], index_table.bytes);
-    s->held.push_back(std::move(data_file));
-    s->held.push_back(std::move(index_table));
+    if (container_mode(first.name, s->dos()) == ContainerMode::data_file) {
+        s->words = {first.name};
+        // The index table goes under the name the drivers form beside the
+        // data file, whatever it was called.
+        s->names = {first.name, index_table_path(first.name, s->dos())};
+    } else {
+        s->words = {first.name, second.name};
+        s->names = s->words;
+    }
+    s->memory.add(s->names[0], first.bytes);
+    s->memory.add(s->names[1], second.bytes);
+    s->held.push_back(std::move(first));
+    s->held.push_back(std::move(second));
     s->files = &s->memory;
     const std::lock_guard<std::mutex> hold(drivers_lock());
     return opened(std::move(s));

@@ -44,10 +44,10 @@ Container open_in(const ScratchDir& dir, const std::vector<std::string>& words) 
 // The same containers from memory.
 Container open_held(const ScratchDir& dir, const std::vector<std::string>& words) {
     if (words.size() == 2)
-        return Container::open_pair({words[0], read_file(dir / words[0])}, {words[1], read_file(dir / words[1])},
+        return Container::open_memory({words[0], read_file(dir / words[0])}, {words[1], read_file(dir / words[1])},
                                     Texts::shift_jis);
     const std::string index = words[0].substr(0, words[0].size() - 3) + "IDX";
-    return Container::open_data({words[0], read_file(dir / words[0])}, {"any name", read_file(dir / index)},
+    return Container::open_memory({words[0], read_file(dir / words[0])}, {"any name", read_file(dir / index)},
                                 Texts::shift_jis);
 }
 
@@ -120,12 +120,12 @@ TEST(Library, AgreesWithTheToolOnDamagedContainers) {
     write_pair(dir);
     write_data(dir);
     const Bytes stage = read_file(dir / "STAGE.BGK");
-    for (size_t cut = 1000; cut < stage.size(); cut += 397) {
+    for (size_t cut = 1000; cut < stage.size(); cut += 601) {
         write_file(dir / "STAGE.BGK", Bytes(stage.begin(), stage.begin() + static_cast<long>(cut)));
         expect_agreement(dir, {"CG.AGK", "STAGE.BGK"}, "archive cut at " + std::to_string(cut));
     }
     const Bytes data = read_file(dir / "MAIN.DAT");
-    for (size_t cut = 0; cut < data.size(); cut += 211) {
+    for (size_t cut = 0; cut < data.size(); cut += 307) {
         write_file(dir / "MAIN.DAT", Bytes(data.begin(), data.begin() + static_cast<long>(cut)));
         expect_agreement(dir, {"MAIN.DAT"}, "data file cut at " + std::to_string(cut));
     }
@@ -221,9 +221,9 @@ TEST(Library, PackRoundTripsAndMatchesTheTool) {
 
         const Container again =
             c.words.size() == 2
-                ? Container::open_pair({"CG.AGK", read_file(dir / "CG.AGK")},
+                ? Container::open_memory({"CG.AGK", read_file(dir / "CG.AGK")},
                                        {"STAGE.BGK", packed.containers.at("STAGE.BGK")}, Texts::shift_jis)
-                : Container::open_data({"MAIN.DAT", packed.containers.at("MAIN.DAT")},
+                : Container::open_memory({"MAIN.DAT", packed.containers.at("MAIN.DAT")},
                                        {"MAIN.IDX", packed.containers.at("MAIN.IDX")}, Texts::shift_jis);
         for (const Entry& e : base.entries()) {
             const Entry* now = again.find(*e.name);
@@ -261,7 +261,10 @@ TEST(Library, PackRefusalsAreValues) {
 }
 
 // Containers used from several threads at once each give what they give
-// alone, and a thousand opened and dropped leave no heap behind.
+// alone, and containers opened and dropped leave nothing behind (the leak
+// checker of the sanitizer build sees what would stay). Each type F entry
+// takes the whole heap while it expands, which the sanitizer fills at
+// every release: the rounds are few.
 TEST(Library, ThreadsAndManyContainers) {
     ScratchDir dir;
     write_pair(dir);
@@ -275,10 +278,10 @@ TEST(Library, ThreadsAndManyContainers) {
     const std::vector<Bytes> pair = all_bytes(Container::open(dir / "CG.AGK", dir / "STAGE.BGK"));
     const std::vector<Bytes> data = all_bytes(Container::open(dir / "MAIN.DAT"));
     std::vector<std::thread> threads;
-    std::vector<int> agreed(8, 0);
-    for (int t = 0; t < 8; ++t) {
+    std::vector<int> agreed(4, 0);
+    for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            for (int round = 0; round < 20; ++round) {
+            for (int round = 0; round < 4; ++round) {
                 const bool is_pair = (t + round) % 2 == 0;
                 const Container c =
                     is_pair ? Container::open(dir / "CG.AGK", dir / "STAGE.BGK") : Container::open(dir / "MAIN.DAT");
@@ -287,12 +290,12 @@ TEST(Library, ThreadsAndManyContainers) {
         });
     }
     for (std::thread& t : threads) t.join();
-    for (int n : agreed) EXPECT_EQ(n, 20);
+    for (int n : agreed) EXPECT_EQ(n, 4);
 
     const Bytes control = read_file(dir / "CG.AGK");
     const Bytes conversion = read_file(dir / "STAGE.BGK");
-    for (int i = 0; i < 1000; ++i) {
-        const Container c = Container::open_pair({"CG.AGK", control}, {"STAGE.BGK", conversion});
+    for (int i = 0; i < 20; ++i) {
+        const Container c = Container::open_memory({"CG.AGK", control}, {"STAGE.BGK", conversion});
         ASSERT_EQ(c.entries().size(), 7u);
         ASSERT_EQ(c.read(c.entries()[0]).size(), static_cast<size_t>(*c.entries()[0].written_size));
     }

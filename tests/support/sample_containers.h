@@ -2,6 +2,7 @@
 // converts: the fixtures that the tool's tests and the library's share.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -16,12 +17,15 @@ Bytes sample_sprite(uint8_t kind);
 
 // CG.AGK (a palette at record 1) and STAGE.BGK: type F images and data, an
 // SG image, an empty slot, the three sprite sets and a stored entry.
-void write_pair(const ScratchDir& dir);
+void write_pair(const std::string& dir);
+inline void write_pair(const ScratchDir& dir) { write_pair(dir.path()); }
 
 // MAIN.DAT and MAIN.IDX: a sprite set, the palette, an SG image and a text.
-void write_data(const ScratchDir& dir);
+void write_data(const std::string& dir);
+inline void write_data(const ScratchDir& dir) { write_data(dir.path()); }
 
 // CTRL.AGK and GR.BGK, read through the control archive's directory.
-void write_shared(const ScratchDir& dir);
+void write_shared(const std::string& dir);
+inline void write_shared(const ScratchDir& dir) { write_shared(dir.path()); }
 
 }  // namespace varnex::test
