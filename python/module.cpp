@@ -5,6 +5,8 @@
 #include <pybind11/stl.h>
 
 #include <memory>
+#include <span>
+#include <utility>
 #include <string>
 
 #include "varnex/varnex.h"
@@ -42,17 +44,46 @@ std::string host_path(const py::handle& path) {
     return os->attr("fsencode")(os->attr("fspath")(path)).cast<std::string>();
 }
 
+// The most bytes of its entries that a container keeps from its opening
+// for their first read.
+constexpr size_t kFirstReads = 64u << 20;
+
 class PyContainer {
 public:
-    explicit PyContainer(varnex::Container c) : c_(std::make_unique<varnex::Container>(std::move(c))) {}
     const varnex::Container& get() const {
         if (!c_) throw py::value_error("the container is closed");
         return *c_;
     }
-    void close() { c_.reset(); }
+    void close() {
+        c_.reset();
+        first_reads_.clear();
+    }
+
+    // Opens with open(each): each entry's bytes as the opening loaded them
+    // kept, while they fit, for the entry's first read (a script reads each
+    // entry once, in order), so that reading everything costs one load.
+    template <class Open>
+    void open(Open&& open) {
+        size_t kept = 0;
+        const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
+            if (e.damaged() || bytes.size() > kFirstReads - kept) {
+                first_reads_.push_back(py::none());
+                return;
+            }
+            kept += bytes.size();
+            first_reads_.push_back(py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        };
+        c_ = std::make_unique<varnex::Container>(open(each));
+    }
+    // The bytes kept for the entry's first read, handed over; None else.
+    py::object first_read(size_t i) {
+        if (i >= first_reads_.size()) return py::none();
+        return std::exchange(first_reads_[i], py::none());
+    }
 
 private:
     std::unique_ptr<varnex::Container> c_;
+    std::vector<py::object> first_reads_;
 };
 
 // An entry of a container, which it keeps open.
@@ -64,11 +95,13 @@ struct PyEntry {
 
 template <class Open>
 std::shared_ptr<PyContainer> opened(Open&& open) {
+    auto c = std::make_shared<PyContainer>();
     try {
-        return std::make_shared<PyContainer>(open());
+        c->open(open);
     } catch (const varnex::Error& e) {
         raise("Error", e.what());
     }
+    return c;
 }
 
 py::object optional_text(const std::optional<std::string>& s) { return s ? py::object(py::str(*s)) : py::none(); }
@@ -120,6 +153,8 @@ PYBIND11_MODULE(varnex, m) {
                 const varnex::Container& c = e.container->get();
                 const varnex::Entry& entry = e.get();
                 if (entry.damaged()) raise("DamagedEntry", entry.error.value_or("damaged"));
+                py::object first = e.container->first_read(e.index);
+                if (!first.is_none()) return first;
                 std::vector<std::uint8_t> bytes;
                 try {
                     // Expanding a large entry takes long: other threads run meanwhile.
@@ -128,7 +163,7 @@ PYBIND11_MODULE(varnex, m) {
                 } catch (const varnex::Error& err) {
                     raise("DamagedEntry", err.what());
                 }
-                return as_bytes(bytes);
+                return py::object(as_bytes(bytes));
             },
             "The bytes varnex writes for it. Raises DamagedEntry(reason) when it is damaged.")
         .def(
@@ -237,9 +272,14 @@ PYBIND11_MODULE(varnex, m) {
         "open",
         [](const py::object& first, const py::object& second) {
             const std::string a = host_path(first);
-            if (second.is_none()) return opened([&] { return varnex::Container::open(a); });
+            if (second.is_none())
+                return opened([&](const varnex::EntryBytes& each) {
+                    return varnex::Container::open(a, varnex::Texts::utf8, each);
+                });
             const std::string b = host_path(second);
-            return opened([&] { return varnex::Container::open(a, b); });
+            return opened([&](const varnex::EntryBytes& each) {
+                return varnex::Container::open(a, b, varnex::Texts::utf8, each);
+            });
         },
         py::arg("first"), py::arg("second") = py::none(),
         "Opens an archive pair (CTRL.xGK, CONV.xGK) or a data file (FILE.DAT, its .IDX beside it) as varnex does. "
@@ -250,7 +290,9 @@ PYBIND11_MODULE(varnex, m) {
             if (first.size() != 2 || second.size() != 2) throw py::type_error("expected (file name, bytes) twice");
             varnex::File a{host_path(first[0]), bytes_of(first[1])};
             varnex::File b{host_path(second[0]), bytes_of(second[1])};
-            return opened([&] { return varnex::Container::open_memory(std::move(a), std::move(b)); });
+            return opened([&](const varnex::EntryBytes& each) {
+                return varnex::Container::open_memory(std::move(a), std::move(b), varnex::Texts::utf8, each);
+            });
         },
         py::arg("first"), py::arg("second"),
         "Opens containers held in memory: from_bytes((control name, bytes), (conversion name, bytes)) or "

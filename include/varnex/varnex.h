@@ -11,9 +11,11 @@
 // at a time.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -87,17 +89,24 @@ struct PackResult {
     bool proven() const { return refusals.empty() && !failure; }
 };
 
+// Handed each entry as the opening lists it, with the bytes varnex writes
+// for it (none when damaged), both valid during the call only: a caller
+// that wants every entry's bytes gets them at the cost of the listing. It
+// must not call the library (the opening holds its lock).
+using EntryBytes = std::function<void(const Entry& entry, std::span<const std::uint8_t> bytes)>;
+
 class VARNEX_API Container {
 public:
     // An archive pair (CTRL.xGK CONV.xGK; GR.xGK reads through the control
     // archive's directory) or a data file (FILE.DAT, its FILE.IDX found
     // beside it in any case), opened from the disk as varnex opens them.
-    static Container open(const std::string& control, const std::string& conversion, Texts texts = Texts::utf8);
-    static Container open(const std::string& data_file, Texts texts = Texts::utf8);
+    static Container open(const std::string& control, const std::string& conversion, Texts texts = Texts::utf8,
+                          const EntryBytes& each = {});
+    static Container open(const std::string& data_file, Texts texts = Texts::utf8, const EntryBytes& each = {});
     // The same from memory, told apart by the first name as on the disk:
     // the control and the conversion archive, or the data file and its
     // index table (whatever its name). The container holds the bytes.
-    static Container open_memory(File first, File second, Texts texts = Texts::utf8);
+    static Container open_memory(File first, File second, Texts texts = Texts::utf8, const EntryBytes& each = {});
 
     Container(Container&&) noexcept;
     Container& operator=(Container&&) noexcept;
@@ -120,8 +129,8 @@ public:
     // case-blind as on DOS, in UTF-8 or as DOS bytes); null when none.
     const Entry* find(std::string_view name) const;
 
-    // The bytes varnex writes for the entry; Error with the reason when it
-    // is damaged.
+    // The bytes varnex writes for the entry, loaded anew; Error with the
+    // reason when it is damaged.
     std::vector<std::uint8_t> read(const Entry& entry) const;
     // The entry's stored bytes as the container holds them.
     std::vector<std::uint8_t> raw(const Entry& entry) const;
@@ -140,8 +149,9 @@ public:
 
 private:
     struct State;
+    class Taken;
     explicit Container(std::unique_ptr<State> state);
-    static Container opened(std::unique_ptr<State> state);
+    static Container opened(std::unique_ptr<State> state, const EntryBytes& each);
     std::unique_ptr<State> state_;
 };
 

@@ -73,6 +73,7 @@ def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
                 continue
             data = e.read()
             assert len(data) == e.written_size
+            assert e.read() == data  # the first read's bytes came from the opening, this one loads again
             written = tmp_path / e.name
             if written.exists():  # varnex stops at the first damaged entry
                 assert data == written.read_bytes(), e.name

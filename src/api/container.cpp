@@ -152,27 +152,48 @@ struct Container::State {
     }
 };
 
+// The inventory as the walk hands it on, each entry with its loaded bytes
+// to the caller's visit.
+class Container::Taken final : public InventoryVisitor {
+public:
+    Taken(State& s, const EntryBytes& each) : s_(s), each_(each) {}
+    void head(const InventoryHead& head) override { head_ = head; }
+    void entry(const InventoryEntry& e) override {
+        s_.entries.push_back(public_entry(e, s_.archives(), s_.text));
+        s_.inventory.push_back(e);
+        s_.inventory.back().written = {};
+        if (each_) {
+            const bool damaged = e.outcome == EntryOutcome::damaged;
+            each_(s_.entries.back(), damaged ? std::span<const uint8_t>() : e.written);
+        }
+    }
+    InventoryHead head_;
+
+private:
+    State& s_;
+    const EntryBytes& each_;
+};
+
 // Checks the words, then takes the inventory that the tool lists.
-Container Container::opened(std::unique_ptr<State> s) {
+Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
     std::string why;
     if (!container_words_fit(s->words, s->text, why)) throw Error(utf8_of_text(why, s->text));
     container_mode(s->words[0], s->dos(), &s->control_group);
     if (!s->archives()) s->index_word = index_table_path(s->words[0], s->dos());
 
     CollectingReporter unused;
-    const Inventory inv = take_inventory(RunContext{unused, *s->files, nullptr, s->text}, s->words);
-    if (inv.unreadable_words != nullptr) {
-        std::string why = inv.unreadable_words;
-        if (inv.unreadable) why += ": " + english(*inv.unreadable, s->text);
+    Taken taken(*s, each);
+    take_inventory(RunContext{unused, *s->files, nullptr, s->text}, s->words, taken);
+    const InventoryHead& head = taken.head_;
+    if (head.unreadable_words != nullptr) {
+        std::string why = head.unreadable_words;
+        if (head.unreadable) why += ": " + english(*head.unreadable, s->text);
         throw Error(why);
     }
-    s->mode = mode_name(inv.mode);
-    for (const std::string& word : inv.containers) s->containers.push_back(utf8_of_text(word, s->text));
-    s->directory_bytes = inv.directory_bytes;
-    if (inv.palette_record) s->palette = Palette{*inv.palette_record, utf8_text(inv.palette_name)};
-    s->entries.reserve(inv.entries.size());
-    for (const InventoryEntry& e : inv.entries) s->entries.push_back(public_entry(e, s->archives(), s->text));
-    s->inventory = inv.entries;
+    s->mode = mode_name(head.mode);
+    for (const std::string& word : head.containers) s->containers.push_back(utf8_of_text(word, s->text));
+    s->directory_bytes = head.directory_bytes;
+    if (head.palette_record) s->palette = Palette{*head.palette_record, utf8_text(head.palette_name)};
     return Container(std::move(s));
 }
 
@@ -191,7 +212,8 @@ Container::~Container() {
     state_.reset();
 }
 
-Container Container::open(const std::string& control, const std::string& conversion, Texts texts) {
+Container Container::open(const std::string& control, const std::string& conversion, Texts texts,
+                          const EntryBytes& each) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {control, conversion};
@@ -200,10 +222,10 @@ Container Container::open(const std::string& control, const std::string& convers
     for (const std::string& word : s->words)
         s->names.emplace_back(file_name_part(host_path(word, s->dos()), s->dos()));
     const std::lock_guard<std::mutex> hold(drivers_lock());
-    return opened(std::move(s));
+    return opened(std::move(s), each);
 }
 
-Container Container::open(const std::string& data_file, Texts texts) {
+Container Container::open(const std::string& data_file, Texts texts, const EntryBytes& each) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {data_file};
@@ -212,10 +234,10 @@ Container Container::open(const std::string& data_file, Texts texts) {
     s->names.emplace_back(file_name_part(host_path(data_file, s->dos()), s->dos()));
     s->names.emplace_back(file_name_part(host_path(index_table_path(data_file, s->dos()), s->dos()), s->dos()));
     const std::lock_guard<std::mutex> hold(drivers_lock());
-    return opened(std::move(s));
+    return opened(std::move(s), each);
 }
 
-Container Container::open_memory(File first, File second, Texts texts) {
+Container Container::open_memory(File first, File second, Texts texts, const EntryBytes& each) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     if (container_mode(first.name, s->dos()) == ContainerMode::data_file) {
@@ -233,7 +255,7 @@ Container Container::open_memory(File first, File second, Texts texts) {
     s->held.push_back(std::move(second));
     s->files = &s->memory;
     const std::lock_guard<std::mutex> hold(drivers_lock());
-    return opened(std::move(s));
+    return opened(std::move(s), each);
 }
 
 const std::string& Container::mode() const { return state_->mode; }

@@ -70,8 +70,20 @@ void expect_agreement(const ScratchDir& dir, const std::vector<std::string>& wor
     args.push_back("out");
     run_varnex(args, dir.path());
 
-    const Container disk = open_in(dir, words);
+    std::vector<std::pair<std::string, Bytes>> handed;  // what the opening hands on, entry by entry
+    const EntryBytes each = [&](const Entry& e, std::span<const uint8_t> bytes) {
+        handed.emplace_back(e.result, Bytes(bytes.begin(), bytes.end()));
+    };
+    const Container disk = words.size() == 2
+                               ? Container::open(dir / words[0], dir / words[1], Texts::shift_jis, each)
+                               : Container::open(dir / words[0], Texts::shift_jis, each);
     const Container held = open_held(dir, words);
+    ASSERT_EQ(handed.size(), disk.entries().size());
+    for (size_t i = 0; i < handed.size(); ++i) {
+        const Entry& e = disk.entries()[i];
+        EXPECT_EQ(handed[i].first, e.result);
+        EXPECT_EQ(handed[i].second, e.damaged() ? Bytes() : disk.read(e)) << e.record;
+    }
     for (const Container* c : {&disk, &held}) {
         EXPECT_EQ(c->mode(), doc["mode"]);
         EXPECT_EQ(or_null(c->directory_bytes()), doc["directory_bytes"]);
@@ -90,10 +102,11 @@ void expect_agreement(const ScratchDir& dir, const std::vector<std::string>& wor
             }
             const std::string written = dir / ("out/" + *e.name_bytes);
             // varnex stops at the first damaged entry; what it wrote is read.
+            const Bytes bytes = c->read(e);
             if (fs::exists(written)) {
-                EXPECT_EQ(c->read(e), read_file(written)) << *e.name_bytes;
+                EXPECT_EQ(bytes, read_file(written)) << *e.name_bytes;
             }
-            EXPECT_EQ(c->read(e).size(), static_cast<size_t>(*e.written_size));
+            EXPECT_EQ(bytes.size(), static_cast<size_t>(*e.written_size));
             EXPECT_EQ(c->raw(e).size(), static_cast<size_t>(e.stored_size));
         }
         EXPECT_EQ(c->test().size(), static_cast<size_t>(doc["summary"]["damaged"]));
