@@ -118,16 +118,12 @@ void expect_agreement(const ScratchDir& dir, const std::vector<std::string>& wor
 
 TEST(Library, AgreesWithTheToolAndVarnexOnEveryMode) {
     ScratchDir dir;
-    write_pair(dir);
-    write_data(dir);
-    write_shared(dir);
-    expect_agreement(dir, {"CG.AGK", "STAGE.BGK"}, "pair");
-    expect_agreement(dir, {"CTRL.AGK", "GR.BGK"}, "shared");
-    expect_agreement(dir, {"MAIN.DAT"}, "data");
+    write_samples(dir);
+    for (const SampleSet& set : sample_sets()) expect_agreement(dir, set.containers, set.label);
 }
 
-// Cuts and flipped bytes: damaged entries, failed palette searches and
-// containers that cannot be read at all.
+// Cuts of the conversion archive and of the data file: damaged entries,
+// failed palette searches and containers that cannot be read at all.
 TEST(Library, AgreesWithTheToolOnDamagedContainers) {
     ScratchDir dir;
     write_pair(dir);

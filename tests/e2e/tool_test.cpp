@@ -89,12 +89,8 @@ const Bytes& kPalette = sample_palette();
 
 TEST(Tool, ValidContainersOfEveryModeAgree) {
     ScratchDir dir;
-    write_pair(dir);
-    write_data(dir);
-    write_shared(dir);
-    expect_agreement(dir, {"CG.AGK", "STAGE.BGK"}, "pair");
-    expect_agreement(dir, {"CTRL.AGK", "GR.BGK"}, "shared");
-    expect_agreement(dir, {"MAIN.DAT"}, "data");
+    write_samples(dir);
+    for (const SampleSet& set : sample_sets()) expect_agreement(dir, set.containers, set.label);
 }
 
 // Every cut of the conversion archive and of the data file, a byte flipped

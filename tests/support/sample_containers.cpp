@@ -46,4 +46,16 @@ void write_shared(const std::string& dir) {
     shared.write(dir + "/CTRL.AGK", dir + "/GR.BGK");
 }
 
+const std::vector<SampleSet>& sample_sets() {
+    static const std::vector<SampleSet> sets = {
+        {"pair", {"CG.AGK", "STAGE.BGK"}}, {"shared", {"CTRL.AGK", "GR.BGK"}}, {"data", {"MAIN.DAT"}}};
+    return sets;
+}
+
+void write_samples(const std::string& dir) {
+    write_pair(dir);
+    write_shared(dir);
+    write_data(dir);
+}
+
 }  // namespace varnex::test

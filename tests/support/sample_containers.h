@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -27,5 +28,15 @@ inline void write_data(const ScratchDir& dir) { write_data(dir.path()); }
 // CTRL.AGK and GR.BGK, read through the control archive's directory.
 void write_shared(const std::string& dir);
 inline void write_shared(const ScratchDir& dir) { write_shared(dir.path()); }
+
+// The three sets, each in a directory of its own or all in one, and the
+// containers of each as a program takes them.
+struct SampleSet {
+    const char* label;
+    std::vector<std::string> containers;
+};
+const std::vector<SampleSet>& sample_sets();
+void write_samples(const std::string& dir);
+inline void write_samples(const ScratchDir& dir) { write_samples(dir.path()); }
 
 }  // namespace varnex::test

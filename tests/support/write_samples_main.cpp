@@ -40,14 +40,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    for (const char* set : {"pair", "shared", "data"}) fs::create_directories(root + "/" + set);
-    write_pair(root + "/pair");
-    name_containers(root + "/pair", {"CG.AGK", "STAGE.BGK"});
-    write_shared(root + "/shared");
-    name_containers(root + "/shared", {"CTRL.AGK", "GR.BGK"});
-    write_data(root + "/data");
-    name_containers(root + "/data", {"MAIN.DAT"});
-    write_cuts(root, "pair", {"CG.AGK", "STAGE.BGK"}, 397);
-    write_cuts(root, "data", {"MAIN.DAT"}, 211);
+    for (const SampleSet& set : sample_sets()) {
+        const std::string dir = root + "/" + set.label;
+        fs::create_directories(dir);
+        write_samples(dir);
+        name_containers(dir, set.containers);
+    }
+    write_cuts(root, "pair", sample_sets()[0].containers, 397);
+    write_cuts(root, "data", sample_sets()[2].containers, 211);
     return 0;
 }
