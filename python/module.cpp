@@ -41,7 +41,10 @@ std::vector<std::uint8_t> bytes_of(const py::handle& value) {
 // A path as the host spells it: os.fsencode(os.fspath(path)).
 std::string host_path(const py::handle& path) {
     static const auto* os = new py::module_(py::module_::import("os"));
-    return os->attr("fsencode")(os->attr("fspath")(path)).cast<std::string>();
+    std::string host = os->attr("fsencode")(os->attr("fspath")(path)).cast<std::string>();
+    // As Python's own open() refuses it: the host would read up to the NUL.
+    if (host.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return host;
 }
 
 // The most bytes of its entries that a container keeps from its opening

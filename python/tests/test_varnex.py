@@ -108,6 +108,8 @@ def test_errors():
         varnex.open(SAMPLES / "NONE.DAT")
     with pytest.raises(TypeError):
         varnex.open(42)
+    with pytest.raises(ValueError, match="null byte"):
+        varnex.open(str(SAMPLES / "data" / "MAIN.DAT") + "\0.DAT")
 
 
 def test_pack_round_trips_and_matches_the_tool(tmp_path):

@@ -176,6 +176,9 @@ private:
 
 // Checks the words, then takes the inventory that the tool lists.
 Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
+    // The host's calls would take such a path only up to the NUL: another file.
+    for (const std::string& word : s->words)
+        if (word.find('\0') != std::string::npos) throw Error("a container's name holds a NUL byte");
     std::string why;
     if (!container_words_fit(s->words, s->text, why)) throw Error(utf8_of_text(why, s->text));
     container_mode(s->words[0], s->dos(), &s->control_group);

@@ -165,6 +165,7 @@ TEST(Library, RefusesWhatTheProgramsRefuse) {
         {"no container extension", {"CG.TXT"}, "neither .xGK nor .DAT"},
         {"pair without its second", {"CG.AGK"}, "needs the conversion archive"},
         {"missing conversion archive", {"CG.AGK", "NONE.BGK"}, "conversion archive's directory"},
+        {"name cut short by a NUL byte", {std::string("MAIN.DAT\0.DAT", 13)}, "NUL byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
