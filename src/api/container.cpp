@@ -129,9 +129,15 @@ struct Container::State {
     size_t index_of(const Entry& e) const {
         if (!entries.empty() && &e >= entries.data() && &e < entries.data() + entries.size())
             return static_cast<size_t>(&e - entries.data());
-        for (size_t i = 0; i < inventory.size(); ++i)
-            if (!inventory[i].control && inventory[i].record == e.record) return i;
-        throw Error("no entry of these containers has record " + std::to_string(e.record));
+        // A copy: the entry with its record, place and result (a control
+        // archive's record may share its number with one of the walk).
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Entry& x = entries[i];
+            if (x.record == e.record && x.offset == e.offset && x.stored_size == e.stored_size && x.result == e.result)
+                return i;
+        }
+        throw Error("no entry of these containers is record " + std::to_string(e.record) + " at offset " +
+                    std::to_string(e.offset));
     }
 
     const EntrySource& entry_source() {

@@ -179,6 +179,15 @@ TEST(Library, RefusesWhatTheProgramsRefuse) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
     }
+    // An entry is known by its fields too: a copy reads as the entry does,
+    // another container's entry is none of these.
+    {
+        const Container pair = Container::open(dir / "CG.AGK", dir / "STAGE.BGK");
+        const Container data = Container::open(dir / "MAIN.DAT");
+        const Entry copy = pair.entries()[2];
+        EXPECT_EQ(pair.read(copy), pair.read(pair.entries()[2]));
+        EXPECT_THROW(pair.read(data.entries()[1]), Error);
+    }
     // A damaged entry's read throws the reason the listing gives.
     ArchiveWriter far;
     far.add('Q', plain_data(10));
