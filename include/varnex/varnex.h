@@ -6,9 +6,9 @@
 //
 // Nothing here prints or touches the process's state (locale, signals,
 // working directory). A failure is thrown as varnex::Error with its reason
-// in English; pack's refusals come back as values. Different containers
-// may be used from different threads; one container is used by one thread
-// at a time.
+// in English; pack's refusals come back as values. Each container is a run
+// of its own (its own heap, its own files): different containers work on
+// different threads at once, and the calls on one container take turns.
 #pragma once
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,8 @@
 // The library's containers over the drivers: the inventory that the tool
 // lists, the loads that the conversion makes, and pack's steps in memory.
-// Every call into the drivers holds one lock: the heap that their blocks
-// come from is the process's, shared by every container.
+// Each container is a run of its own, with its own heap; its calls take
+// turns under its own lock, so that one container may be used from
+// several threads too.
 #include <algorithm>
 #include <mutex>
 
@@ -18,16 +19,13 @@
 #include "pack/memory_files.h"
 #include "pack/pack.h"
 #include "platform/host_path.h"
+#include "platform/huge_pages.h"
+#include "platform/input_files.h"
 #include "platform/text.h"
 #include "varnex/varnex.h"
 
 namespace varnex {
 namespace {
-
-std::mutex& drivers_lock() {
-    static std::mutex lock;
-    return lock;
-}
 
 // A diagnostic in English, as UTF-8.
 std::string english(const Diagnostic& d, TextMode mode) { return utf8_of_text(english_text(d, mode), mode); }
@@ -94,6 +92,10 @@ std::optional<Bytes> whole_file(const InputFiles& files, const std::string& word
 }  // namespace
 
 struct Container::State {
+    // Declared first: every block of the members below comes from it.
+    Heap heap{kHeapBudget, advise_huge_pages};
+    mutable std::mutex lock;  // one call at a time
+
     TextMode text = TextMode::utf8;
     // The words the drivers take (varnex's command-line forms), the index
     // table's beside a data file's.
@@ -142,7 +144,7 @@ struct Container::State {
 
     const EntrySource& entry_source() {
         if (source) return *source;
-        run.emplace(RunContext{reporter, *files, nullptr, text});
+        run.emplace(RunContext{reporter, *files, heap, nullptr, text});
         if (archives()) {
             pair.control = words[0];
             pair.conversion = words[1];
@@ -192,7 +194,7 @@ Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
 
     CollectingReporter unused;
     Taken taken(*s, each);
-    take_inventory(RunContext{unused, *s->files, nullptr, s->text}, s->words, taken);
+    take_inventory(RunContext{unused, *s->files, s->heap, nullptr, s->text}, s->words, taken);
     const InventoryHead& head = taken.head_;
     if (head.unreadable_words != nullptr) {
         std::string why = head.unreadable_words;
@@ -208,18 +210,8 @@ Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
 
 Container::Container(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Container::Container(Container&&) noexcept = default;
-Container& Container::operator=(Container&& other) noexcept {
-    if (this != &other) {
-        const std::lock_guard<std::mutex> hold(drivers_lock());
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-Container::~Container() {
-    if (!state_) return;
-    const std::lock_guard<std::mutex> hold(drivers_lock());
-    state_.reset();
-}
+Container& Container::operator=(Container&&) noexcept = default;
+Container::~Container() = default;
 
 Container Container::open(const std::string& control, const std::string& conversion, Texts texts,
                           const EntryBytes& each) {
@@ -230,7 +222,6 @@ Container Container::open(const std::string& control, const std::string& convers
     s->files = s->kept ? s->kept.get() : &host_files(s->dos());
     for (const std::string& word : s->words)
         s->names.emplace_back(file_name_part(host_path(word, s->dos()), s->dos()));
-    const std::lock_guard<std::mutex> hold(drivers_lock());
     return opened(std::move(s), each);
 }
 
@@ -242,7 +233,6 @@ Container Container::open(const std::string& data_file, Texts texts, const Entry
     s->files = s->kept ? s->kept.get() : &host_files(s->dos());
     s->names.emplace_back(file_name_part(host_path(data_file, s->dos()), s->dos()));
     s->names.emplace_back(file_name_part(host_path(index_table_path(data_file, s->dos()), s->dos()), s->dos()));
-    const std::lock_guard<std::mutex> hold(drivers_lock());
     return opened(std::move(s), each);
 }
 
@@ -263,7 +253,6 @@ Container Container::open_memory(File first, File second, Texts texts, const Ent
     s->held.push_back(std::move(first));
     s->held.push_back(std::move(second));
     s->files = &s->memory;
-    const std::lock_guard<std::mutex> hold(drivers_lock());
     return opened(std::move(s), each);
 }
 
@@ -291,7 +280,7 @@ std::vector<uint8_t> Container::read(const Entry& entry) const {
     const size_t i = s.index_of(entry);
     const Entry& e = s.entries[i];
     if (e.damaged()) throw Error(e.error.value_or("damaged"));
-    const std::lock_guard<std::mutex> hold(drivers_lock());
+    const std::lock_guard<std::mutex> hold(s.lock);
     const EntrySource& source = s.entry_source();
     s.reporter.clear();
     LoadedEntry loaded = load_entry(source, s.inventory[i].record);
@@ -312,7 +301,7 @@ std::vector<uint8_t> Container::raw(const Entry& entry) const {
     // A control archive's record lies in the control archive; the others in
     // the conversion archive or the data file.
     const std::string& word = s.archives() && !e.control ? s.words[1] : s.words[0];
-    const std::lock_guard<std::mutex> hold(drivers_lock());
+    const std::lock_guard<std::mutex> hold(s.lock);
     const int64_t size = s.files->size_of(word);
     if (e.offset < 0 || e.stored_size < 0 || size < 0 || e.offset > size || e.stored_size > size - e.offset)
         throw Error("the entry's stored bytes lie outside its container");
@@ -339,7 +328,7 @@ PackResult Container::pack(const std::map<std::string, std::vector<uint8_t>>& fi
     input.mode = s.mode == "data" ? PackMode::data : s.mode == "shared" ? PackMode::shared : PackMode::pair;
     input.control_group = s.control_group;
     PackResult result;
-    const std::lock_guard<std::mutex> hold(drivers_lock());
+    const std::lock_guard<std::mutex> hold(s.lock);
     if (s.archives() && s.words[0] == s.words[1]) {
         result.failure = "the control and the conversion archive are one file: pack takes two";
         return result;
@@ -370,8 +359,10 @@ PackResult Container::pack(const std::map<std::string, std::vector<uint8_t>>& fi
         input.files.push_back(DirFile{name, dos_name_of(name, s.text), ListedType::regular,
                                       static_cast<int64_t>(bytes.size())});
 
+    // pack's conversions take a heap of their own, as the tool's pack does.
+    Heap pack_heap(kHeapBudget, advise_huge_pages);
     std::vector<Bytes> rebuilt;
-    const PackOutcome outcome = pack_in_memory(input, rebuilt);
+    const PackOutcome outcome = pack_in_memory(pack_heap, input, rebuilt);
     const auto text = [&](const Finding& f) { return utf8_of_text(finding_text(f, s.text), s.text); };
     for (const Finding& f : outcome.warnings) result.warnings.push_back(text(f));
     for (const Finding& f : outcome.refusals) result.refusals.push_back(text(f));

@@ -21,14 +21,33 @@ bool equal_ascii_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A conversion descriptor of the calling thread: iconv keeps its state in
+// it, so that threads converting at once (the library's callers) must not
+// share one.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() {
+        if (ok()) ::iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
 }  // namespace
 
 // One character converted from CP932 (which keeps 0x5C and 0x7E as
 // backslash and tilde, where SHIFT_JIS makes them a yen sign and an
 // overline); none when it does not convert.
 std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
-    static iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    static thread_local const Converter converter("UTF-8", "CP932");
+    if (!converter.ok()) return std::nullopt;
+    iconv_t cd = converter.get();
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[2];
     std::memcpy(in, c.data(), c.size());
@@ -44,8 +63,9 @@ std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
 // UTF-8 text converted to CP932 as a whole; none when a character has no
 // CP932 form or the text is no UTF-8.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
-    static iconv_t cd = ::iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    static thread_local const Converter converter("CP932", "UTF-8");
+    if (!converter.ok()) return std::nullopt;
+    iconv_t cd = converter.get();
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string in(utf8);
     std::string out(2 * utf8.size() + 8, '\0');
