@@ -21,18 +21,20 @@ bool equal_ascii_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// A conversion descriptor of the calling thread: iconv keeps its state in
-// it, so that threads converting at once (the library's callers) must not
-// share one.
+// A conversion descriptor of one thread: iconv keeps its shift state in the
+// descriptor, so two threads that convert at once must not share one.
+// Opened once per thread (an open for each call made a conversion about
+// five times as slow), closed when the thread ends.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid()) ::iconv_close(cd_);
+    }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-    ~Converter() {
-        if (ok()) ::iconv_close(cd_);
-    }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
     iconv_t get() const { return cd_; }
 
 private:
@@ -45,9 +47,9 @@ private:
 // backslash and tilde, where SHIFT_JIS makes them a yen sign and an
 // overline); none when it does not convert.
 std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
-    static thread_local const Converter converter("UTF-8", "CP932");
-    if (!converter.ok()) return std::nullopt;
-    iconv_t cd = converter.get();
+    thread_local const Converter converter("UTF-8", "CP932");
+    if (!converter.valid()) return std::nullopt;
+    const iconv_t cd = converter.get();
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[2];
     std::memcpy(in, c.data(), c.size());
@@ -63,9 +65,9 @@ std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
 // UTF-8 text converted to CP932 as a whole; none when a character has no
 // CP932 form or the text is no UTF-8.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
-    static thread_local const Converter converter("CP932", "UTF-8");
-    if (!converter.ok()) return std::nullopt;
-    iconv_t cd = converter.get();
+    thread_local const Converter converter("CP932", "UTF-8");
+    if (!converter.valid()) return std::nullopt;
+    const iconv_t cd = converter.get();
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string in(utf8);
     std::string out(2 * utf8.size() + 8, '\0');
