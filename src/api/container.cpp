@@ -118,14 +118,13 @@ struct Container::State {
     std::vector<Entry> entries;
     std::vector<InventoryEntry> inventory;  // the same entries as the drivers gave them
 
-    // The containers opened for loads, at the first read.
-    CollectingReporter reporter;
-    std::optional<RunContext> run;
+    // The containers opened for loads, at the first read; the entries read
+    // the opened blocks, so they go first.
     ArchivePair pair;
     DataFile data;
     std::unique_ptr<EntrySource> source;
 
-    bool dos() const { return text == TextMode::bytes; }
+    Reading reading() { return Reading{*files, heap}; }
     bool archives() const { return words.size() == 2; }
 
     size_t index_of(const Entry& e) const {
@@ -144,17 +143,12 @@ struct Container::State {
 
     const EntrySource& entry_source() {
         if (source) return *source;
-        run.emplace(RunContext{reporter, *files, heap, nullptr, text});
         if (archives()) {
-            pair.control = words[0];
-            pair.conversion = words[1];
-            pair.control_group = control_group;
-            open_archive_pair(*run, pair, true);
-            source = std::make_unique<ArchiveEntries>(conversion_entries(*run, pair));
+            pair = open_archive_pair(reading(), text, words[0], words[1], control_group, true);
+            source = std::make_unique<ArchiveEntries>(conversion_entries(reading(), pair));
         } else {
-            data.path = words[0];
-            open_data_file(*run, data);
-            source = std::make_unique<DataFileEntries>(data_file_entries(*run, data));
+            data = open_data_file(reading(), text, words[0]);
+            source = std::make_unique<DataFileEntries>(data_file_entries(reading(), data));
         }
         return *source;
     }
@@ -189,15 +183,14 @@ Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
         if (word.find('\0') != std::string::npos) throw Error("a container's name holds a NUL byte");
     std::string why;
     if (!container_words_fit(s->words, s->text, why)) throw Error(utf8_of_text(why, s->text));
-    container_mode(s->words[0], s->dos(), &s->control_group);
-    if (!s->archives()) s->index_word = index_table_path(s->words[0], s->dos());
+    container_mode(s->words[0], s->text, &s->control_group);
+    if (!s->archives()) s->index_word = index_table_path(s->words[0], s->text);
 
-    CollectingReporter unused;
     Taken taken(*s, each);
-    take_inventory(RunContext{unused, *s->files, s->heap, nullptr, s->text}, s->words, taken);
+    take_inventory(s->reading(), s->text, s->words, taken);
     const InventoryHead& head = taken.head_;
-    if (head.unreadable_words != nullptr) {
-        std::string why = head.unreadable_words;
+    if (head.unreadable_reason != nullptr) {
+        std::string why = head.unreadable_reason;
         if (head.unreadable) why += ": " + english(*head.unreadable, s->text);
         throw Error(why);
     }
@@ -218,10 +211,10 @@ Container Container::open(const std::string& control, const std::string& convers
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {control, conversion};
-    s->kept = host_files(s->dos()).kept_open();
-    s->files = s->kept ? s->kept.get() : &host_files(s->dos());
+    s->kept = host_files(s->text).kept_open();
+    s->files = s->kept ? s->kept.get() : &host_files(s->text);
     for (const std::string& word : s->words)
-        s->names.emplace_back(file_name_part(host_path(word, s->dos()), s->dos()));
+        s->names.emplace_back(file_name_part(host_path(word, s->text), s->text));
     return opened(std::move(s), each);
 }
 
@@ -229,21 +222,21 @@ Container Container::open(const std::string& data_file, Texts texts, const Entry
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {data_file};
-    s->kept = host_files(s->dos()).kept_open();
-    s->files = s->kept ? s->kept.get() : &host_files(s->dos());
-    s->names.emplace_back(file_name_part(host_path(data_file, s->dos()), s->dos()));
-    s->names.emplace_back(file_name_part(host_path(index_table_path(data_file, s->dos()), s->dos()), s->dos()));
+    s->kept = host_files(s->text).kept_open();
+    s->files = s->kept ? s->kept.get() : &host_files(s->text);
+    s->names.emplace_back(file_name_part(host_path(data_file, s->text), s->text));
+    s->names.emplace_back(file_name_part(host_path(index_table_path(data_file, s->text), s->text), s->text));
     return opened(std::move(s), each);
 }
 
 Container Container::open_memory(File first, File second, Texts texts, const EntryBytes& each) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
-    if (container_mode(first.name, s->dos()) == ContainerMode::data_file) {
+    if (container_mode(first.name, s->text) == ContainerMode::data_file) {
         s->words = {first.name};
         // The index table goes under the name the drivers form beside the
         // data file, whatever it was called.
-        s->names = {first.name, index_table_path(first.name, s->dos())};
+        s->names = {first.name, index_table_path(first.name, s->text)};
     } else {
         s->words = {first.name, second.name};
         s->names = s->words;
@@ -282,13 +275,11 @@ std::vector<uint8_t> Container::read(const Entry& entry) const {
     if (e.damaged()) throw Error(e.error.value_or("damaged"));
     const std::lock_guard<std::mutex> hold(s.lock);
     const EntrySource& source = s.entry_source();
-    s.reporter.clear();
-    LoadedEntry loaded = load_entry(source, s.inventory[i].record);
-    if (loaded.result == EntryResult::failed) {
+    const LoadedEntry loaded = load_entry(source, s.inventory[i].record);
+    if (loaded.failed()) {
         // The containers changed since they were listed.
         std::string why = "the entry no longer loads";
-        for (const Diagnostic& d : s.reporter.diagnostics) why += ": " + english(d, s.text);
-        s.reporter.clear();
+        if (loaded.diagnostic) why += ": " + english(*loaded.diagnostic, s.text);
         throw Error(why);
     }
     return std::vector<uint8_t>(loaded.block.data(), loaded.block.data() + loaded.size);

@@ -6,8 +6,8 @@
 
 namespace varnex {
 
-ContainerMode container_mode(const std::string& first_word, bool dos_path, uint8_t* group) {
-    const std::string ext = upper_ascii(split_path(first_word, dos_path).extension);
+ContainerMode container_mode(const std::string& first_word, TextMode text, uint8_t* group) {
+    const std::string ext = upper_ascii(split_path(first_word, text).extension);
     // The group letter itself is not tested: any character is one.
     if (ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K') {
         if (group != nullptr) *group = group_number(ext[1]);
@@ -22,7 +22,7 @@ bool container_words_fit(const std::vector<std::string>& words, TextMode text, s
         why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
         return false;
     }
-    const ContainerMode mode = container_mode(words[0], text == TextMode::bytes);
+    const ContainerMode mode = container_mode(words[0], text);
     if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
     if (mode == ContainerMode::data_file && words.size() == 1) return true;
     if (mode == ContainerMode::archive_pair)

@@ -17,8 +17,8 @@ void write_pair(const std::string& dir) {
     control.add('P', sample_palette());
     control.write(dir + "/CG.AGK");
     ArchiveWriter conv;
-    conv.add('F', encode_type_f(sg_image(40, 100, 640)));
-    conv.add('F', encode_type_f(Bytes(600, 0x41)));
+    conv.add('F', greedy_type_f(sg_image(40, 100, 640)));
+    conv.add('F', greedy_type_f(Bytes(600, 0x41)));
     conv.add('S', sg_image(20, 10, 300));
     conv.skip();
     conv.add('E', sample_sprite('E'));
@@ -40,7 +40,7 @@ void write_data(const std::string& dir) {
 void write_shared(const std::string& dir) {
     SharedPairWriter shared;
     shared.add_control('P', sample_palette());
-    shared.add_conversion('F', encode_type_f(sg_image(40, 100, 800)));
+    shared.add_conversion('F', greedy_type_f(sg_image(40, 100, 800)));
     shared.add_conversion('N', sample_sprite('N'));
     shared.add_conversion('E', sample_sprite('E'));
     shared.write(dir + "/CTRL.AGK", dir + "/GR.BGK");
