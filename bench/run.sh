@@ -47,7 +47,7 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 
 cd "$(dirname "$0")/.."
 say "installing what is missing (Debian packages)"
-scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar libcli11-dev nlohmann-json3-dev
+scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar libcli11-dev nlohmann-json3-dev libssl-dev
 
 build=build/bench
 say "building $build"
