@@ -29,9 +29,11 @@ InventoryEntry entry_of(const LoadedEntry& e, CollectingReporter& collected) {
     if (out.outcome != EntryOutcome::damaged) {
         out.name = e.name;
         out.written_size = e.size;
+        out.bytes = std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size));
         // varnex stops when the name would leave its output directory.
         if (is_unsafe_output_name(e.name)) {
             out.outcome = EntryOutcome::damaged;
+            out.bytes = {};
             out.error = Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
         }
     } else if (!collected.diagnostics.empty()) {
@@ -155,7 +157,10 @@ class Collector final : public InventoryVisitor {
 public:
     explicit Collector(Inventory& inv) : inv_(inv) {}
     void head(const InventoryHead& head) override { static_cast<InventoryHead&>(inv_) = head; }
-    void entry(const InventoryEntry& e) override { inv_.entries.push_back(e); }
+    void entry(const InventoryEntry& e) override {
+        inv_.entries.push_back(e);
+        inv_.entries.back().bytes = {};  // gone with the walk's block
+    }
 
 private:
     Inventory& inv_;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct InventoryEntry {
     EntryOutcome outcome = EntryOutcome::damaged;
     std::string name;          // the output name varnex writes (DOS bytes); empty when damaged
     int32_t written_size = 0;  // when not damaged
+    // When not damaged: the bytes varnex writes, valid during the visit only.
+    std::span<const uint8_t> bytes;
     std::optional<Diagnostic> error;  // why it is damaged
     bool control = false;  // a record of the control archive, met by the palette search
 };

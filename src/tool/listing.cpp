@@ -8,9 +8,6 @@
 #include "diagnostics/english.h"
 
 namespace varnex {
-namespace {
-
-using nlohmann::ordered_json;
 
 const char* outcome_name(EntryOutcome o) {
     switch (o) {
@@ -23,6 +20,16 @@ const char* outcome_name(EntryOutcome o) {
     return "damaged";
 }
 
+std::string entry_error(const InventoryEntry& e, TextMode mode) {
+    std::string words = e.error ? english_text(*e.error, mode) : "damaged";
+    if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
+    return words;
+}
+
+namespace {
+
+using nlohmann::ordered_json;
+
 // A byte of a record as text: itself when it is a printable ASCII
 // character, else \xNN.
 std::string byte_text(uint8_t b) {
@@ -30,12 +37,6 @@ std::string byte_text(uint8_t b) {
     char text[8];
     std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(b));
     return text;
-}
-
-std::string entry_error(const InventoryEntry& e, TextMode mode) {
-    std::string words = e.error ? english_text(*e.error, mode) : "damaged";
-    if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
-    return words;
 }
 
 std::string summary_line(const InventorySummary& s) {

@@ -17,12 +17,15 @@
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"
+#include "tool/unpack.h"
+#include "platform/processors.h"
+#include "platform/terminal.h"
 
 namespace varnex {
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr const char* kCommands = "list, test, pack and help";
+constexpr const char* kCommands = "list, test, unpack, status, pack, cat and help";
 constexpr const char* kHelpHint = "Run 'varnex-tool --help' for the commands, 'varnex-tool help COMMAND' for one.\n";
 
 // A line of the tool's own on standard error.
@@ -182,9 +185,34 @@ int run_tool(int argc, char** argv, TextMode text) {
     pack->add_flag("-v,--verbose", pack_options.verbose, "A line for each changed or added entry.");
     pack->allow_extras();
 
+    std::vector<std::string> unpack_words;
+    std::vector<std::string> unpack_controls;
+    UnpackOptions unpack_options;
+    unsigned unpack_jobs = 0;
+    CLI::App* unpack = app.add_subcommand(
+        "unpack", "Every entry of several containers into a work folder, one folder each, with a manifest of the base.");
+    CLI::Option* unpack_containers =
+        unpack->add_option("containers", unpack_words, "FILE.DAT, or CONV.xGK after -c CTRL.xGK")->required();
+    CLI::Option* unpack_control =
+        unpack->add_option("-c,--control", unpack_controls, "The control archive of the archives after it")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    unpack->add_option("-o,--output", unpack_options.work, "The work folder, made by unpack (its parent must exist)")
+        ->required();
+    unpack->add_option("-j,--jobs", unpack_jobs, "Containers converted at once (default: the processors)")
+        ->check(CLI::Range(1u, 1024u));
+    unpack->add_flag("-q,--quiet", unpack_options.quiet, "Only the errors.");
+    unpack->add_option("--include", unpack_options.include,
+                       "Only the entries whose output name matches GLOB (* and ?, any case); repeatable")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    unpack->allow_extras();
+
     std::string topic;
     CLI::App* help = app.add_subcommand("help", "The help of the program, or of one command.");
-    help->add_option("command", topic, "list, test, pack or help");
+    help->add_option("command", topic, "list, test, unpack, status, pack, cat or help");
 
     // `varnex-tool help list` and `varnex-tool list --help` show one page.
     const auto page_of = [&](const CLI::App* sub) { return sub->help("varnex-tool"); };
@@ -245,6 +273,32 @@ int run_tool(int argc, char** argv, TextMode text) {
         std::ostream out(&out_lines);
         std::ostream err(&err_lines);
         return run_pack(pack_options, out, err);
+    }
+    if (*unpack) {
+        // Each archive takes the control archive of the last -c before it.
+        std::optional<std::string> control;
+        size_t next_word = 0;
+        size_t next_control = 0;
+        for (const CLI::Option* o : unpack->parse_order()) {
+            if (o == unpack_control && next_control < unpack_controls.size()) control = unpack_controls[next_control++];
+            if (o == unpack_containers && next_word < unpack_words.size()) {
+                const std::string& word = unpack_words[next_word++];
+                const bool archive = container_mode(word, text == TextMode::bytes) == ContainerMode::archive_pair;
+                unpack_options.containers.push_back(UnpackContainer{word, archive ? control : std::nullopt});
+            }
+        }
+        unpack_options.text = text;
+        unpack_options.jobs = unpack_jobs != 0 ? unpack_jobs : usable_processors();
+        unpack_options.progress = standard_error_is_terminal();
+        if (const std::string why = unpack_usage_error(unpack_options); !why.empty()) {
+            console_err("varnex-tool: " + why + "\n" + kHelpHint);
+            return kUsageError;
+        }
+        ConsoleLines out_lines(false, text);
+        ConsoleLines err_lines(true, text);
+        std::ostream out(&out_lines);
+        std::ostream err(&err_lines);
+        return run_unpack(unpack_options, out, err);
     }
     if (*list) return inventory_command(r, false);
     if (*test) return inventory_command(r, true);

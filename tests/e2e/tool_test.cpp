@@ -262,7 +262,7 @@ TEST(Tool, CommandLineAndExitStatus) {
         {{"list", "MAIN.TXT"}, 2, "varnex-tool: the first container is neither .xGK nor .DAT"},
         {{"frobnicate"}, 2, "varnex-tool: frobnicate is no command of varnex-tool"},
         {{"bogus", "MAIN.DAT"}, 2,
-         "varnex-tool: bogus is no command of varnex-tool; the commands are list, test, pack and help\n"},
+         "varnex-tool: bogus is no command of varnex-tool; the commands are list, test, unpack, status, pack, cat and help\n"},
         {{"list", "-o.DAT"}, 2,
          "varnex-tool: -o.DAT was taken as an option, which list does not have; name a container that begins "
          "with '-' as ./-o.DAT, or put -- before it\n"},

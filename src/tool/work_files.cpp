@@ -1,0 +1,50 @@
+#include "tool/work_files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/path_rule.h"
+#include "containers/archive.h"
+#include "platform/absolute_path.h"
+#include "platform/heap.h"
+#include "platform/host_files.h"
+#include "platform/host_path.h"
+#include "platform/sha256.h"
+
+namespace varnex {
+
+std::string work_host_path(const std::string& typed, bool dos) {
+    std::string host = host_path(typed, dos);
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    return host.empty() ? "." : host;
+}
+
+std::string below(const std::string& host_dir, const std::string& name) {
+    return host_dir == "/" ? "/" + name : host_dir + "/" + name;
+}
+
+uint64_t base_file_limit(ManifestMode mode, size_t k) {
+    if (mode != ManifestMode::data) return 2ull * kMaxArchiveField;
+    return k == 0 ? 0xFFFFFFFFull : heap_budget();
+}
+
+bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,
+                    std::string& why) {
+    switch (read_whole_file(host_path, static_cast<size_t>(limit), bytes)) {
+        case WholeFile::read: break;
+        case WholeFile::too_large: why = "it is larger than any container of its kind"; return false;
+        case WholeFile::cut_short: why = "the file was cut short while it was read (another program is changing it)"; return false;
+        case WholeFile::failed: why = errno == EISDIR ? "it is a directory" : std::strerror(errno); return false;
+    }
+    if (!absolute_path(host_path, file.path)) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // The name as found, a link's own where it is one.
+    file.name = std::string(file_name_part(host_path, false));
+    file.size = static_cast<int64_t>(bytes.size());
+    file.sha256 = sha256_hex(bytes);
+    return true;
+}
+
+}  // namespace varnex

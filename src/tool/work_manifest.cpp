@@ -1,0 +1,185 @@
+#include "tool/work_manifest.h"
+
+#include <nlohmann/json.hpp>
+
+namespace varnex {
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json optional_text(const std::optional<std::string>& s) {
+    return s ? ordered_json(*s) : ordered_json(nullptr);
+}
+
+// A text of host bytes as a reader sees it; the hex beside it is exact.
+std::string readable(const std::string& host, TextMode text) { return utf8_of_text(host, text); }
+
+bool from_hex(const std::string& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) return false;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = digit(hex[i]);
+        const int lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+// Reads a member, or throws what is wrong with it.
+struct Reader {
+    const ordered_json& object;
+    std::string where;
+
+    const ordered_json& at(const char* key) const {
+        if (!object.is_object() || !object.contains(key)) throw std::runtime_error(where + " has no \"" + key + "\"");
+        return object[key];
+    }
+    std::string text(const char* key) const {
+        const ordered_json& v = at(key);
+        if (!v.is_string()) throw std::runtime_error(where + "'s \"" + key + "\" is no string");
+        return v.get<std::string>();
+    }
+    std::string bytes(const char* key) const {
+        std::string out;
+        if (!from_hex(text(key), out)) throw std::runtime_error(where + "'s \"" + key + "\" is no hexadecimal text");
+        return out;
+    }
+    int64_t number(const char* key) const {
+        const ordered_json& v = at(key);
+        if (!v.is_number_integer()) throw std::runtime_error(where + "'s \"" + key + "\" is no whole number");
+        return v.get<int64_t>();
+    }
+    bool is_null(const char* key) const { return at(key).is_null(); }
+};
+
+}  // namespace
+
+const char* mode_name(ManifestMode mode) {
+    switch (mode) {
+        case ManifestMode::pair: return "pair";
+        case ManifestMode::gr: return "gr";
+        case ManifestMode::data: return "data";
+    }
+    return "pair";
+}
+
+std::string manifest_json(const Manifest& m) {
+    ordered_json doc;
+    doc["format"] = kManifestFormat;
+    doc["text_mode"] = m.text == TextMode::utf8 ? "utf8" : "bytes";
+    doc["containers"] = ordered_json::array();
+    for (const ManifestContainer& c : m.containers) {
+        ordered_json jc;
+        jc["folder"] = readable(c.folder, m.text);
+        jc["folder_hex"] = hex_text(c.folder);
+        jc["mode"] = mode_name(c.mode);
+        jc["base"] = ordered_json::array();
+        for (const ManifestBaseFile& b : c.base)
+            jc["base"].push_back(ordered_json{{"name", readable(b.name, m.text)},
+                                              {"name_hex", hex_text(b.name)},
+                                              {"path", readable(b.path, m.text)},
+                                              {"path_hex", hex_text(b.path)},
+                                              {"size", b.size},
+                                              {"sha256", b.sha256}});
+        jc["included"] = c.included ? ordered_json(*c.included) : ordered_json(nullptr);
+        jc["entries"] = ordered_json::array();
+        for (const ManifestEntry& e : c.entries) {
+            ordered_json je;
+            je["record"] = e.record;
+            je["name"] = e.name ? ordered_json(utf8_text(*e.name)) : ordered_json(nullptr);
+            je["name_hex"] = e.name ? ordered_json(hex_text(*e.name)) : ordered_json(nullptr);
+            je["result"] = e.result;
+            je["size"] = e.size ? ordered_json(*e.size) : ordered_json(nullptr);
+            je["sha256"] = optional_text(e.sha256);
+            je["error"] = optional_text(e.error);
+            je["left_out"] = e.left_out;
+            je["replaced_by"] = e.replaced_by ? ordered_json(*e.replaced_by) : ordered_json(nullptr);
+            jc["entries"].push_back(std::move(je));
+        }
+        doc["containers"].push_back(std::move(jc));
+    }
+    return doc.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
+    try {
+        const ordered_json doc = ordered_json::parse(text);
+        const Reader top{doc, "the manifest"};
+        if (top.text("format") != kManifestFormat) {
+            why = "it is no \"" + std::string(kManifestFormat) + "\" manifest";
+            return false;
+        }
+        const std::string mode = top.text("text_mode");
+        if (mode != "bytes" && mode != "utf8") throw std::runtime_error("the manifest's \"text_mode\" is unknown");
+        m = Manifest{};
+        m.text = mode == "utf8" ? TextMode::utf8 : TextMode::bytes;
+        const ordered_json& containers = top.at("containers");
+        if (!containers.is_array()) throw std::runtime_error("the manifest's \"containers\" is no list");
+        for (size_t i = 0; i < containers.size(); ++i) {
+            const Reader rc{containers[i], "container " + std::to_string(i + 1)};
+            ManifestContainer c;
+            c.folder = rc.bytes("folder_hex");
+            const std::string mode_text = rc.text("mode");
+            if (mode_text == "pair")
+                c.mode = ManifestMode::pair;
+            else if (mode_text == "gr")
+                c.mode = ManifestMode::gr;
+            else if (mode_text == "data")
+                c.mode = ManifestMode::data;
+            else
+                throw std::runtime_error(rc.where + "'s \"mode\" is unknown");
+            const ordered_json& base = rc.at("base");
+            if (!base.is_array() || base.size() != 2) throw std::runtime_error(rc.where + "'s \"base\" is no list of two files");
+            for (size_t k = 0; k < base.size(); ++k) {
+                const Reader rb{base[k], rc.where + ", base file " + std::to_string(k + 1)};
+                ManifestBaseFile b;
+                b.name = rb.bytes("name_hex");
+                b.path = rb.bytes("path_hex");
+                b.size = rb.number("size");
+                b.sha256 = rb.text("sha256");
+                c.base.push_back(std::move(b));
+            }
+            if (!rc.is_null("included")) {
+                const ordered_json& globs = rc.at("included");
+                if (!globs.is_array()) throw std::runtime_error(rc.where + "'s \"included\" is no list");
+                c.included.emplace();
+                for (const ordered_json& g : globs) {
+                    if (!g.is_string()) throw std::runtime_error(rc.where + "'s \"included\" holds no text");
+                    c.included->push_back(g.get<std::string>());
+                }
+            }
+            const ordered_json& entries = rc.at("entries");
+            if (!entries.is_array()) throw std::runtime_error(rc.where + "'s \"entries\" is no list");
+            for (size_t k = 0; k < entries.size(); ++k) {
+                const Reader re{entries[k], rc.where + ", entry " + std::to_string(k + 1)};
+                ManifestEntry e;
+                e.record = static_cast<int32_t>(re.number("record"));
+                if (!re.is_null("name_hex")) e.name = re.bytes("name_hex");
+                e.result = re.text("result");
+                if (!re.is_null("size")) e.size = re.number("size");
+                if (!re.is_null("sha256")) e.sha256 = re.text("sha256");
+                if (!re.is_null("error")) e.error = re.text("error");
+                const ordered_json& left_out = re.at("left_out");
+                if (!left_out.is_boolean()) throw std::runtime_error(re.where + "'s \"left_out\" is no true or false");
+                e.left_out = left_out.get<bool>();
+                if (!re.is_null("replaced_by")) e.replaced_by = static_cast<int32_t>(re.number("replaced_by"));
+                c.entries.push_back(std::move(e));
+            }
+            m.containers.push_back(std::move(c));
+        }
+    } catch (const std::exception& e) {
+        // nlohmann's parse errors name the place ("at line 3, column 5").
+        why = e.what();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace varnex

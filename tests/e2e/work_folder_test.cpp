@@ -1,0 +1,257 @@
+// The work folder through the real binaries: unpack of several containers
+// held against varnex's own output of each, the manifest held against the
+// files, and status, pack and cat over what unpack made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/sha256.h"
+#include "support/formats.h"
+#include "support/scratch.h"
+
+namespace varnex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using Files = std::map<std::string, Bytes>;
+
+Bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+[[maybe_unused]] void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every regular file below dir, by its path relative to dir.
+Files files_of(const std::string& dir) {
+    Files files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = read_file(e.path().string());
+    return files;
+}
+
+// The files of one container's folder below WORK.
+Files folder_of(const ScratchDir& dir, const std::string& work, const std::string& folder) {
+    return files_of(dir / (work + "/" + folder));
+}
+
+const Bytes kPalette = palette_block(2);
+
+Bytes sprite(uint8_t kind) { return sprite_entry(kind, {frame(4, 2, 3), frame(2, 2, 9)}, plain_data(256, 4)); }
+
+// A game's containers: an archive pair whose conversion archive has a
+// damaged record between good ones, a shared-directory (GR) pair, and a
+// data file.
+void write_game(const ScratchDir& dir) {
+    ArchiveWriter control;
+    control.add('X', plain_data(50));
+    control.add('P', kPalette);
+    control.write(dir / "CG.AGK");
+    ArchiveWriter conv;
+    conv.add('F', encode_type_f(sg_image(40, 100, 640)));
+    conv.add('S', sg_image(20, 10, 300));
+    const int bad = conv.add('Q', plain_data(10));
+    conv.set_record(bad, 0, 0xFFFF00, 'Q', 100);  // past the end of the archive
+    conv.add('E', sprite('E'));
+    conv.add('Q', plain_data(200, 5));
+    conv.write(dir / "STAGE.BGK");
+
+    SharedPairWriter shared;
+    shared.add_control('P', kPalette);
+    shared.add_conversion('F', encode_type_f(sg_image(40, 100, 800)));
+    shared.add_conversion('N', sprite('N'));
+    shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
+
+    DataFileWriter data;
+    data.add("TITLE", "SGN", sprite('N'));
+    data.add("COLORS", "PAL", kPalette);
+    data.add("BG", "SGD", sg_image(40, 100, 500));
+    data.add("readme", "txt", bytes_of("hello"));
+    data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+}
+
+const std::vector<std::string> kGame = {"-c", "CG.AGK", "STAGE.BGK", "-c", "CTRL.AGK", "GR.BGK", "MAIN.DAT"};
+
+RunResult unpack(const ScratchDir& dir, const std::string& work, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"unpack"};
+    args.insert(args.end(), kGame.begin(), kGame.end());
+    args.insert(args.end(), {"-o", work});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_tool(args, dir.path());
+}
+
+// What varnex writes for the containers into a fresh directory.
+Files varnex_output(const ScratchDir& dir, std::vector<std::string> containers, int& status) {
+    const std::string out = "varnex-out";
+    fs::remove_all(dir / out);
+    make_directory(dir / out);
+    containers.push_back(out);
+    status = run_varnex(containers, dir.path()).status;
+    return files_of(dir / out);
+}
+
+std::string digest(const Bytes& b) { return sha256_hex(b); }
+
+json manifest_of(const ScratchDir& dir, const std::string& work) {
+    const Bytes text = read_file(dir / (work + "/varnex-work.json"));
+    return json::parse(std::string(text.begin(), text.end()));
+}
+
+TEST(Unpack, FoldersHoldWhatVarnexWritesAndTheManifestPinsThem) {
+    ScratchDir dir;
+    write_game(dir);
+    const RunResult r = unpack(dir, "work", {"-q"});
+    // The damaged record is reported in English and the rest is written.
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("varnex-tool: STAGE.BGK: record 2: "), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+    int status = 0;
+    EXPECT_EQ(folder_of(dir, "work", "GR.BGK"), varnex_output(dir, {"CTRL.AGK", "GR.BGK"}, status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(folder_of(dir, "work", "MAIN.DAT"), varnex_output(dir, {"MAIN.DAT"}, status));
+    EXPECT_EQ(status, 0);
+    // varnex stops at the damaged record; unpack writes those before it
+    // as varnex does, and those after it as list names them.
+    const Files stage = folder_of(dir, "work", "STAGE.BGK");
+    const Files before = varnex_output(dir, {"CG.AGK", "STAGE.BGK"}, status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(before.size(), 2u);
+    for (const auto& [name, bytes] : before) EXPECT_EQ(stage.at(name), bytes) << name;
+    const json listed = json::parse(run_tool({"list", "--json", "CG.AGK", "STAGE.BGK"}, dir.path()).out);
+    std::map<std::string, size_t> named;
+    for (const json& e : listed["entries"])
+        if (!e["name"].is_null()) named[e["name"]] = e["written_size"];
+    ASSERT_EQ(stage.size(), named.size());
+    for (const auto& [name, bytes] : stage) EXPECT_EQ(bytes.size(), named.at(name)) << name;
+
+    const json m = manifest_of(dir, "work");
+    EXPECT_EQ(m["format"], "varnex-work 1");
+    ASSERT_EQ(m["containers"].size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> order = {
+        {"STAGE.BGK", "pair"}, {"GR.BGK", "gr"}, {"MAIN.DAT", "data"}};
+    const std::vector<std::vector<std::string>> bases = {
+        {"CG.AGK", "STAGE.BGK"}, {"CTRL.AGK", "GR.BGK"}, {"MAIN.DAT", "MAIN.IDX"}};
+    for (size_t i = 0; i < order.size(); ++i) {
+        const json& c = m["containers"][i];
+        SCOPED_TRACE(order[i].first);
+        EXPECT_EQ(c["folder"], order[i].first);
+        EXPECT_EQ(c["mode"], order[i].second);
+        EXPECT_TRUE(c["included"].is_null());
+        ASSERT_EQ(c["base"].size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            const json& b = c["base"][k];
+            const Bytes bytes = read_file(dir / bases[i][k]);
+            EXPECT_EQ(b["name"], bases[i][k]);
+            EXPECT_EQ(b["path"], fs::canonical(dir / bases[i][k]).string());
+            EXPECT_EQ(b["size"], bytes.size());
+            EXPECT_EQ(b["sha256"], digest(bytes));
+        }
+        // Each entry's file is the one written, by size and digest; the
+        // damaged one has its reason and no file.
+        const Files folder = folder_of(dir, "work", order[i].first);
+        size_t with_files = 0;
+        for (const json& e : c["entries"]) {
+            if (e["result"] == "damaged") {
+                EXPECT_TRUE(e["sha256"].is_null());
+                EXPECT_TRUE(e["name"].is_null());
+                EXPECT_FALSE(e["error"].get<std::string>().empty());
+                continue;
+            }
+            const Bytes& file = folder.at(e["name"].get<std::string>());
+            EXPECT_EQ(e["size"], file.size());
+            EXPECT_EQ(e["sha256"], digest(file));
+            EXPECT_TRUE(e["error"].is_null());
+            ++with_files;
+        }
+        EXPECT_EQ(with_files, folder.size());
+    }
+}
+
+TEST(Unpack, SameFilesAndManifestForAnyNumberOfJobs) {
+    ScratchDir dir;
+    write_game(dir);
+    // More containers than jobs, so that the jobs take turns.
+    const std::vector<std::string> more = {"-c", "CG.AGK", "CG.AGK", "CTRL.AGK"};
+    std::vector<std::string> args = {"unpack"};
+    args.insert(args.end(), kGame.begin(), kGame.end());
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<RunResult> runs;
+    for (const char* jobs : {"1", "8"}) {
+        std::vector<std::string> a = args;
+        a.insert(a.end(), {"-o", std::string("work") + jobs, "-j", jobs});
+        runs.push_back(run_tool(a, dir.path()));
+    }
+    EXPECT_EQ(runs[0].status, 1);
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].err, runs[0].err);
+    // The summary lines differ only in the work folder's name.
+    EXPECT_EQ(runs[1].out.substr(0, runs[1].out.rfind("work")), runs[0].out.substr(0, runs[0].out.rfind("work")));
+    EXPECT_EQ(files_of(dir / "work8"), files_of(dir / "work1"));
+    EXPECT_EQ(manifest_of(dir, "work8").dump(), manifest_of(dir, "work1").dump());
+}
+
+TEST(Unpack, UsageErrorsAndARefusedWorkFolderChangeNothing) {
+    ScratchDir dir;
+    write_game(dir);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"unpack", "STAGE.BGK", "-o", "w"}, 2, "the archive STAGE.BGK has no control archive"},
+        {{"unpack", "STAGE.BGK", "-c", "CG.AGK", "-o", "w"}, 2, "the archive STAGE.BGK has no control archive"},
+        {{"unpack", "MAIN.DAT", "sub/main.dat", "-o", "w"}, 2, "have one file name"},
+        {{"unpack", "MAIN.TXT", "-o", "w"}, 2, "is neither"},
+        {{"unpack", "MAIN.DAT", "-o", "no/such/w"}, 1, "it cannot be made"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_tool(c.args, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.args[1] << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "w"));
+    }
+    ASSERT_EQ(run_tool({"unpack", "MAIN.DAT", "-o", "w"}, dir.path()).status, 0);
+    const Files before = files_of(dir / "w");
+    const RunResult again = unpack(dir, "w");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("holds a manifest"), std::string::npos) << again.err;
+    EXPECT_EQ(files_of(dir / "w"), before);
+}
+
+TEST(Unpack, IncludeTakesTheMatchingNamesAndRecordsTheRest) {
+    ScratchDir dir;
+    write_game(dir);
+    const RunResult r = run_tool({"unpack", "MAIN.DAT", "-o", "w", "--include", "*.sgd", "--include", "README.?XT"},
+                                 dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    int status = 0;
+    Files all = varnex_output(dir, {"MAIN.DAT"}, status);
+    std::erase_if(all, [](const auto& f) { return f.first != "BG.SGD" && f.first != "readme.txt"; });
+    EXPECT_EQ(folder_of(dir, "w", "MAIN.DAT"), all);
+    const json c = manifest_of(dir, "w")["containers"][0];
+    EXPECT_EQ(c["included"], json::parse(R"(["*.sgd", "README.?XT"])"));
+    int left_out = 0;
+    for (const json& e : c["entries"])
+        if (e["left_out"]) {
+            ++left_out;
+            EXPECT_TRUE(e["sha256"].is_null());
+            EXPECT_FALSE(e["error"].is_null());
+        }
+    EXPECT_EQ(left_out, 2);
+}
+
+}  // namespace
+}  // namespace varnex::test
