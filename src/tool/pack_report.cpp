@@ -34,14 +34,18 @@ std::string reason_of(const Finding& f, TextMode mode) {
 std::string line_of(const Finding& f, TextMode mode) {
     std::string line = "varnex-tool: ";
     if (!f.subject.text.empty()) line += shown(f.subject, mode) + ": ";
-    line += reason_of(f, mode);
-    if (f.diagnostic) line += ": " + english_text(*f.diagnostic, mode);
-    return line + "\n";
+    return line + finding_words(f, mode) + "\n";
 }
 
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 }  // namespace
+
+std::string finding_words(const Finding& f, TextMode mode) {
+    std::string words = reason_of(f, mode);
+    if (f.diagnostic) words += ": " + english_text(*f.diagnostic, mode);
+    return words;
+}
 
 PackLines pack_lines(const PackOutcome& outcome, bool verbose) {
     PackLines lines;

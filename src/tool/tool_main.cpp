@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cstring>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -18,8 +20,11 @@
 #include "platform/text.h"
 #include "tool/listing.h"
 #include "tool/unpack.h"
+#include "tool/work_pack.h"
 #include "platform/processors.h"
 #include "platform/terminal.h"
+#include "platform/host_files.h"
+#include "platform/host_path.h"
 
 namespace varnex {
 namespace {
@@ -178,12 +183,22 @@ int run_tool(int argc, char** argv, TextMode text) {
     PackOptions pack_options;
     CLI::App* pack = app.add_subcommand(
         "pack", "Rebuilds the containers from a directory of edited files, proven by converting the result back.");
-    pack->add_option("words", pack_words, "CTRL.xGK CONV.xGK DIR, or FILE.DAT DIR")->required();
+    pack->add_option("words", pack_words, "WORK (a work folder of unpack), or CTRL.xGK CONV.xGK DIR, or FILE.DAT DIR")
+        ->required();
     pack->add_option("-o,--output", pack_options.out_dir, "The directory that takes the rebuilt containers")
         ->required();
     pack->add_flag("--dry-run", pack_options.dry_run, "The proof and the summary; nothing is written.");
     pack->add_flag("-v,--verbose", pack_options.verbose, "A line for each changed or added entry.");
+    std::optional<std::string> pack_base;
+    pack->add_option("--base", pack_base, "WORK only: the base files by their names in DIR, not at their recorded paths");
     pack->allow_extras();
+
+    WorkOptions status_options;
+    CLI::App* status = app.add_subcommand("status", "What pack WORK would do, without writing: the edits of a work folder.");
+    status->add_option("work", status_options.work, "The work folder (made by unpack)")->required();
+    status->add_flag("--json", status_options.json, "One JSON document on standard output (fields: varnex-tool(1)).");
+    status->add_option("--base", status_options.base_dir, "The base files by their names in DIR, not at their recorded paths");
+    status->allow_extras();
 
     std::vector<std::string> unpack_words;
     std::vector<std::string> unpack_controls;
@@ -255,6 +270,44 @@ int run_tool(int argc, char** argv, TextMode text) {
             }
         }
         tell(printable(topic, text) + " is no command of varnex-tool; the commands are " + kCommands);
+        return kUsageError;
+    }
+    if (*status) {
+        status_options.text = text;
+        ConsoleLines err_lines(true, text);
+        std::ostream err(&err_lines);
+        if (status_options.json) {
+            // The document is UTF-8 whatever the mode, written as it stands.
+            std::ostringstream doc;
+            const int code = run_status(status_options, doc, err);
+            console_out_utf8(doc.str());
+            return code;
+        }
+        ConsoleLines out_lines(false, text);
+        std::ostream out(&out_lines);
+        return run_status(status_options, out, err);
+    }
+    // One word is a work folder, unless it is a container that wants its
+    // directory after it.
+    FileIdentity single_id;
+    if (*pack && pack_words.size() == 1 &&
+        (container_mode(pack_words[0], text == TextMode::bytes) == ContainerMode::unknown ||
+         file_identity(host_path(pack_words[0], text == TextMode::bytes) + "/.", single_id))) {
+        WorkOptions work;
+        work.work = pack_words[0];
+        work.out_dir = pack_options.out_dir;
+        work.dry_run = pack_options.dry_run;
+        work.verbose = pack_options.verbose;
+        work.base_dir = pack_base;
+        work.text = text;
+        ConsoleLines out_lines(false, text);
+        ConsoleLines err_lines(true, text);
+        std::ostream out(&out_lines);
+        std::ostream err(&err_lines);
+        return run_work_pack(work, out, err);
+    }
+    if (*pack && pack_base) {
+        tell("--base is for pack WORK; the other forms name their base");
         return kUsageError;
     }
     if (*pack) {

@@ -391,7 +391,8 @@ TEST(ToolPack, CommandLine) {
         int status;
     } cases[] = {
         {{"pack", "CG.AGK", "STAGE.BGK", "files"}, 2},  // no -o
-        {{"pack", "files", "-o", "out"}, 2},           // no containers
+        {{"pack", "files", "-o", "out"}, 1},           // no work folder: no manifest in it
+        {{"pack", "STAGE.BGK", "-o", "out"}, 2},       // no control archive, no directory
         {{"pack", "CG.AGK", "files", "-o", "out"}, 2},  // a pair needs both archives
         {{"pack", "CG.AGK", "STAGE.BGK", "files", "-o", "."}, 1},  // the originals' own directory
     };

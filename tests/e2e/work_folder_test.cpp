@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-[[maybe_unused]] void write_file(const std::string& path, const Bytes& bytes) {
+void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -251,6 +253,132 @@ TEST(Unpack, IncludeTakesTheMatchingNamesAndRecordsTheRest) {
             EXPECT_FALSE(e["error"].is_null());
         }
     EXPECT_EQ(left_out, 2);
+}
+
+
+// The lines of a text, sorted, for output whose order is not the point.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Status, NothingAfterUnpackThenExactlyTheEdits) {
+    ScratchDir dir;
+    write_game(dir);
+    unpack(dir, "work");
+    RunResult r = run_tool({"status", "work"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "STAGE.BGK: unchanged\nGR.BGK: unchanged\nMAIN.DAT: unchanged\n");
+    EXPECT_EQ(r.err, "");
+
+    Bytes readme = bytes_of("hello, edited");
+    write_file(dir / "work/MAIN.DAT/readme.txt", readme);
+    write_file(dir / "work/MAIN.DAT/NEW.TXT", bytes_of("new"));
+    fs::remove(dir / "work/GR.BGK/BGRN002");
+    write_file(dir / "work/GR.BGK/notes.txt", bytes_of("mine"));
+    r = run_tool({"status", "work"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[0], "STAGE.BGK: unchanged");
+    EXPECT_EQ(lines[1], "missing GR.BGK/BGRN002: pack keeps the base's record");
+    EXPECT_EQ(lines[2].rfind("ignored GR.BGK/notes.txt: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "GR.BGK: 0 changed, 0 added, 1 missing, 1 ignored, 0 refused");
+    // In the order of the records: a new one comes after the last.
+    EXPECT_EQ(lines[4], "changed MAIN.DAT/readme.txt");
+    EXPECT_EQ(lines[5], "added MAIN.DAT/NEW.TXT");
+    EXPECT_EQ(lines[6], "MAIN.DAT: 1 changed, 1 added, 0 missing, 0 ignored, 0 refused");
+
+    const RunResult j = run_tool({"status", "--json", "work"}, dir.path());
+    ASSERT_EQ(j.status, 0) << j.err;
+    const json doc = json::parse(j.out);
+    ASSERT_EQ(doc["containers"].size(), 3u);
+    EXPECT_EQ(doc["containers"][0]["state"], "unchanged");
+    EXPECT_EQ(doc["containers"][2]["state"], "changed");
+    EXPECT_EQ(doc["containers"][2]["counts"]["added"], 1);
+    EXPECT_EQ(doc["containers"][2]["files"][0]["name"], "readme.txt");
+    EXPECT_EQ(doc["containers"][2]["files"][0]["state"], "changed");
+
+    // A folder that is no work folder, and a usage error.
+    EXPECT_EQ(run_tool({"status", "work/MAIN.DAT"}, dir.path()).status, 1);
+    EXPECT_EQ(run_tool({"status"}, dir.path()).status, 2);
+}
+
+TEST(PackWork, RebuildsTheEditedContainersThatVarnexConvertsBackToTheFolders) {
+    ScratchDir dir;
+    write_game(dir);
+    unpack(dir, "work");
+    // Unedited: nothing to write, and OUTDIR is not even made.
+    RunResult r = run_tool({"pack", "work", "-o", "out"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("nothing changed: nothing written"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    write_file(dir / "work/MAIN.DAT/readme.txt", bytes_of("hello, edited and longer"));
+    write_file(dir / "work/MAIN.DAT/NEW.TXT", bytes_of("a new entry"));
+    write_file(dir / "work/GR.BGK/BGRF001.SGD", sg_image(40, 100, 800, 0x5A));
+    r = run_tool({"pack", "work", "-o", "out", "-v"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("STAGE.BGK: unchanged, not written"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("MAIN.DAT: added NEW.TXT"), std::string::npos) << r.out;
+    // The GR pair's directory is in its control archive: both are written.
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir / "out")) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"CTRL.AGK", "GR.BGK", "MAIN.DAT", "MAIN.IDX"}));
+
+    int status = 0;
+    EXPECT_EQ(varnex_output(dir, {"out/MAIN.DAT"}, status), folder_of(dir, "work", "MAIN.DAT"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(varnex_output(dir, {"out/CTRL.AGK", "out/GR.BGK"}, status), folder_of(dir, "work", "GR.BGK"));
+    EXPECT_EQ(status, 0);
+    // The originals are as they were.
+    EXPECT_EQ(sha256_hex(read_file(dir / "MAIN.DAT")),
+              manifest_of(dir, "work")["containers"][2]["base"][0]["sha256"].get<std::string>());
+}
+
+TEST(PackWork, ABaseThatChangedOrAnOutputInTheWrongPlaceIsRefusedWithNothingWritten) {
+    ScratchDir dir;
+    write_game(dir);
+    unpack(dir, "work");
+    write_file(dir / "work/MAIN.DAT/readme.txt", bytes_of("edited"));
+    make_directory(dir / "elsewhere");
+    for (const char* f : {"CG.AGK", "STAGE.BGK", "CTRL.AGK", "GR.BGK", "MAIN.DAT", "MAIN.IDX"})
+        fs::copy_file(dir / f, dir / (std::string("elsewhere/") + f));
+
+    Bytes stage = read_file(dir / "STAGE.BGK");
+    stage[100] ^= 1;
+    write_file(dir / "STAGE.BGK", stage);
+    RunResult r = run_tool({"pack", "work", "-o", "out"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(fs::canonical(dir / "STAGE.BGK").string() + ": the base file's SHA-256 is not the manifest's"),
+              std::string::npos)
+        << r.err;
+    fs::remove(dir / "CTRL.AGK");
+    r = run_tool({"pack", "work", "-o", "out"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("CTRL.AGK: the base file cannot be read: No such file or directory"), std::string::npos) << r.err;
+    stage.push_back(0);
+    write_file(dir / "STAGE.BGK", stage);
+    r = run_tool({"status", "work"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("STAGE.BGK: the base file has " + std::to_string(stage.size()) + " bytes, the manifest says"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    // The output directory inside the work folder, or where the base is.
+    for (const char* out : {"work/out", "work", "elsewhere"}) {
+        r = run_tool({"pack", "work", "-o", out, "--base", "elsewhere"}, dir.path());
+        EXPECT_EQ(r.status, 1) << out;
+        EXPECT_FALSE(fs::exists(dir / "work/out"));
+    }
+    // --base finds the base by name where it is now.
+    r = run_tool({"pack", "work", "-o", "out", "--base", "elsewhere"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "out/MAIN.DAT"));
 }
 
 }  // namespace
