@@ -19,6 +19,7 @@
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"
+#include "tool/cat.h"
 #include "tool/unpack.h"
 #include "tool/work_pack.h"
 #include "platform/processors.h"
@@ -225,6 +226,14 @@ int run_tool(int argc, char** argv, TextMode text) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     unpack->allow_extras();
 
+    std::vector<std::string> cat_words;
+    CatOptions cat_options;
+    CLI::App* cat = app.add_subcommand("cat", "One entry, as varnex writes it, to standard output.");
+    cat->add_option("words", cat_words, "CTRL.xGK CONV.xGK NAME, or FILE.DAT NAME")->required();
+    cat->add_flag("--raw", cat_options.raw, "The entry's stored bytes, as the container holds them.");
+    cat->add_flag("-f,--force", cat_options.force, "Write to a terminal too.");
+    cat->allow_extras();
+
     std::string topic;
     CLI::App* help = app.add_subcommand("help", "The help of the program, or of one command.");
     help->add_option("command", topic, "list, test, unpack, status, pack, cat or help");
@@ -352,6 +361,21 @@ int run_tool(int argc, char** argv, TextMode text) {
         std::ostream out(&out_lines);
         std::ostream err(&err_lines);
         return run_unpack(unpack_options, out, err);
+    }
+    if (*cat) {
+        std::string why;
+        std::vector<std::string> containers = cat_words;
+        if (!containers.empty()) containers.pop_back();
+        if (cat_words.size() < 2 || !container_words_fit(containers, text, why)) {
+            tell(cat_words.size() < 2 ? "cat needs the containers and the entry's name" : why);
+            return kUsageError;
+        }
+        cat_options.containers = containers;
+        cat_options.name = cat_words.back();
+        cat_options.text = text;
+        ConsoleLines err_lines(true, text);
+        std::ostream err(&err_lines);
+        return run_cat(cat_options, standard_output_is_terminal(), err, console_out);
     }
     if (*list) return inventory_command(r, false);
     if (*test) return inventory_command(r, true);

@@ -24,7 +24,12 @@ std::string progress_text(int containers_done, int containers_all, long long ent
 }
 
 ProgressLine::ProgressLine(const UnpackCounters& counters)
-    : counters_(counters), start_(std::chrono::steady_clock::now()), thread_([this] { run(); }) {}
+    : counters_(counters), start_(std::chrono::steady_clock::now()) {
+    // At once, before any line of the run, then ten times a second: even a
+    // short run shows its line.
+    draw();
+    thread_ = std::thread([this] { run(); });
+}
 
 ProgressLine::~ProgressLine() {
     {

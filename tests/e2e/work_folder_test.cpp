@@ -381,5 +381,53 @@ TEST(PackWork, ABaseThatChangedOrAnOutputInTheWrongPlaceIsRefusedWithNothingWrit
     EXPECT_TRUE(fs::exists(dir / "out/MAIN.DAT"));
 }
 
+TEST(Cat, WritesWhatVarnexWritesOrTheStoredBytes) {
+    ScratchDir dir;
+    write_game(dir);
+    const std::vector<std::vector<std::string>> containers = {{"CTRL.AGK", "GR.BGK"}, {"MAIN.DAT"}};
+    for (const std::vector<std::string>& words : containers) {
+        int status = 0;
+        for (const auto& [name, bytes] : varnex_output(dir, words, status)) {
+            std::vector<std::string> args = {"cat"};
+            args.insert(args.end(), words.begin(), words.end());
+            args.push_back(name);
+            const RunResult r = run_tool(args, dir.path());
+            EXPECT_EQ(r.status, 0) << name << r.err;
+            EXPECT_EQ(r.out, std::string(bytes.begin(), bytes.end())) << name;
+        }
+    }
+    // Past the damaged record, in another case of the name's letters.
+    unpack(dir, "work");
+    const Bytes sprite_file = read_file(dir / "work/STAGE.BGK/BSTAE003.KT2");
+    RunResult r = run_tool({"cat", "CG.AGK", "STAGE.BGK", "bstae003.kt2"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(sprite_file.begin(), sprite_file.end()));
+    // The stored bytes: a compressed record's stream, a stored record's data.
+    r = run_tool({"cat", "--raw", "CG.AGK", "STAGE.BGK", "BSTAF000.SGD"}, dir.path());
+    const Bytes stream = encode_type_f(sg_image(40, 100, 640));
+    EXPECT_EQ(r.out, std::string(stream.begin(), stream.end()));
+    r = run_tool({"cat", "--raw", "MAIN.DAT", "readme.txt"}, dir.path());
+    EXPECT_EQ(r.out, "hello");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"cat", "MAIN.DAT", "NONE.TXT"}, 1, "MAIN.DAT: no entry is written as NONE.TXT\n"},
+        {{"cat", "CG.AGK", "STAGE.BGK", "BSTAQ002"}, 1, "1 damaged entry has no name"},
+        {{"cat", "MAIN.DAT"}, 2, "cat needs the containers and the entry's name"},
+        {{"cat", "STAGE.BGK", "X"}, 2, "an archive pair needs the conversion archive too"},
+        {{"cat", "NONE.DAT", "X"}, 1, "the index table cannot be read"},
+    };
+    for (const Case& c : cases) {
+        r = run_tool(c.args, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.args.back();
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 }  // namespace
 }  // namespace varnex::test
