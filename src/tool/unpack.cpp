@@ -265,7 +265,12 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
         return 1;
     }
     bool made_work = false;
-    if (!file_identity(work_host, id)) {
+    if (file_identity(work_host, id)) {
+        if (!file_identity(work_host + "/.", id)) {
+            err << "varnex-tool: " << shown_work << ": it is no directory: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+    } else {
         if (!make_directory(work_host)) {
             err << "varnex-tool: " << shown_work << ": it cannot be made: " << std::strerror(errno) << "\n";
             return 1;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "output/output_file.h"
+
 namespace varnex {
 namespace {
 
@@ -30,6 +32,13 @@ bool from_hex(const std::string& hex, std::string& bytes) {
         bytes += static_cast<char>(hi * 16 + lo);
     }
     return true;
+}
+
+// A folder's or a base file's name is one component of a path: pack lists
+// WORK/NAME and writes OUTDIR/NAME, and a manifest edited by hand must not
+// take either elsewhere.
+bool is_plain_name(const std::string& name) {
+    return !is_unsafe_output_name(name) && name.find('\0') == std::string::npos;
 }
 
 // Reads a member, or throws what is wrong with it.
@@ -126,6 +135,7 @@ bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
             const Reader rc{containers[i], "container " + std::to_string(i + 1)};
             ManifestContainer c;
             c.folder = rc.bytes("folder_hex");
+            if (!is_plain_name(c.folder)) throw std::runtime_error(rc.where + "'s \"folder_hex\" is no plain file name");
             const std::string mode_text = rc.text("mode");
             if (mode_text == "pair")
                 c.mode = ManifestMode::pair;
@@ -141,6 +151,7 @@ bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
                 const Reader rb{base[k], rc.where + ", base file " + std::to_string(k + 1)};
                 ManifestBaseFile b;
                 b.name = rb.bytes("name_hex");
+                if (!is_plain_name(b.name)) throw std::runtime_error(rb.where + "'s \"name_hex\" is no plain file name");
                 b.path = rb.bytes("path_hex");
                 b.size = rb.number("size");
                 b.sha256 = rb.text("sha256");

@@ -24,11 +24,10 @@ TEST(WorkManifest, ReadsBackWhatItWritesWithNamesOfAnyBytes) {
     c.base = {{"CTRL.AGK", "/games/a\xFF/CTRL.AGK", 1234, std::string(64, 'a')},
               {c.folder, "/games/GR.BGK", 0, std::string(64, 'b')}};
     c.included = std::vector<std::string>{"*.SGD", "A?"};
-    ManifestEntry written{3, std::string("BGRF003.SGD"), "sg_image", 640, std::string(64, 'c'), std::nullopt};
-    ManifestEntry damaged{4, std::nullopt, "damaged", std::nullopt, std::nullopt, std::string("the data runs out")};
+    ManifestEntry written{3, std::string("BGRF003.SGD"), "sg_image", 640, std::string(64, 'c'), std::nullopt, false, std::nullopt};
+    ManifestEntry damaged{4, std::nullopt, "damaged", std::nullopt, std::nullopt, std::string("the data runs out"), false, std::nullopt};
     ManifestEntry left{5, std::string("\x81\x40\x01name"), "stored", std::nullopt, std::nullopt,
-                       std::string("left out")};
-    left.left_out = true;
+                       std::string("left out"), true, std::nullopt};
     written.replaced_by = 9;
     c.entries = {written, damaged, left};
     m.containers = {c, ManifestContainer{"MAIN.DAT", ManifestMode::data, c.base, std::nullopt, {}}};
@@ -62,6 +61,12 @@ TEST(WorkManifest, RefusesWhatIsNoManifestWithTheReason) {
         {R"({"format": "varnex-work 1", "text_mode": "bytes", "containers": [{"folder_hex": "41", "mode": "pair",
             "base": []}]})",
          "no list of two files"},
+        // Names that would lead pack out of WORK or OUTDIR.
+        {R"({"format": "varnex-work 1", "text_mode": "bytes", "containers": [{"folder_hex": "2e2e", "mode": "pair"}]})",
+         "no plain file name"},
+        {R"({"format": "varnex-work 1", "text_mode": "bytes", "containers": [{"folder_hex": "41", "mode": "pair",
+            "base": [{"name_hex": "2e2e2f41", "path_hex": "41", "size": 1, "sha256": ""}, {}]}]})",
+         "no plain file name"},
     };
     for (const auto& [text, reason] : cases) {
         Manifest m;
