@@ -120,6 +120,13 @@ cmd case_empty    "$case_out" "$varnex" cases/CASES.DAT "$case_out"
 cmd case_lower    "$case_out=$PWD/cases/lower" "$varnex" cases/CASES.DAT "$case_out"
 cmd lim_full      "$out" "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
 cmd lim_many      "$out" "$varnex" limits/MANY.DAT "$out"
+# The work folder: one container against varnex, and nine at once against
+# one at a time.
+game=(-c stored/CG.AGK stored/BIG.BGK -c typef/CG.AGK typef/TF.BGK -c plane/CG.AGK plane/PL.BGK -c tiny/CG.AGK
+  tiny/TINY.BGK stored/MAIN.DAT tiny/SMALL.DAT tiny/TINY.DAT cases/CASES.DAT limits/MANY.DAT)
+cmd unpack_one    "$out" "$tool" unpack -q -c stored/CG.AGK stored/BIG.BGK -o "$out/work"
+cmd unpack_j1     "$out" "$tool" unpack -q -j 1 "${game[@]}" -o "$out/work"
+cmd unpack_jn     "$out" "$tool" unpack -q "${game[@]}" -o "$out/work"
 
 # T[NAME,ROUND]: the best time of the round; R[NAME]: the highest peak RSS.
 declare -A T R
@@ -210,6 +217,8 @@ versus "varnex-tool list, stored archive: vs varnex" arc_list arc_varnex "(write
 versus "varnex-tool test, stored archive: vs varnex" arc_test arc_varnex ""
 versus "varnex-tool list, data file 2,000: vs varnex" dat_list dat_varnex ""
 versus "varnex-tool test, type F: vs varnex" tf_test tf_varnex ""
+versus "varnex-tool unpack, stored archive: vs varnex" unpack_one arc_varnex ""
+versus "varnex-tool unpack, 9 containers: -j $(nproc) vs -j 1" unpack_jn unpack_j1 ""
 # Per entry: the time beyond what the minimal reader/writer takes to move the
 # same entries into files of their own.
 per_arc=$(us_per "$(med tiny_arc)" "$(med tiny_arc_copy)" 256)

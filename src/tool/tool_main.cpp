@@ -101,6 +101,30 @@ bool container_words_fit(const std::vector<std::string>& words, TextMode text, s
     return false;
 }
 
+// Runs a command with its lines written through the console: out to
+// standard output, err to standard error.
+template <class Command>
+int with_lines(TextMode text, Command&& command) {
+    ConsoleLines out_lines(false, text);
+    ConsoleLines err_lines(true, text);
+    std::ostream out(&out_lines);
+    std::ostream err(&err_lines);
+    return command(out, err);
+}
+
+// Words that end in one of another kind (pack's directory, cat's name)
+// after the containers: the containers, or false with why.
+bool containers_before_last(const std::vector<std::string>& words, TextMode text, const char* missing,
+                            std::vector<std::string>& containers, std::string& why) {
+    containers = words;
+    if (!containers.empty()) containers.pop_back();
+    if (words.size() < 2) {
+        why = missing;
+        return false;
+    }
+    return container_words_fit(containers, text, why);
+}
+
 struct Run {
     TextMode text;
     bool json = false;
@@ -283,18 +307,14 @@ int run_tool(int argc, char** argv, TextMode text) {
     }
     if (*status) {
         status_options.text = text;
-        ConsoleLines err_lines(true, text);
-        std::ostream err(&err_lines);
-        if (status_options.json) {
+        return with_lines(text, [&](std::ostream& out, std::ostream& err) {
+            if (!status_options.json) return run_status(status_options, out, err);
             // The document is UTF-8 whatever the mode, written as it stands.
             std::ostringstream doc;
             const int code = run_status(status_options, doc, err);
             console_out_utf8(doc.str());
             return code;
-        }
-        ConsoleLines out_lines(false, text);
-        std::ostream out(&out_lines);
-        return run_status(status_options, out, err);
+        });
     }
     // One word is a work folder, unless it is a container that wants its
     // directory after it.
@@ -309,11 +329,7 @@ int run_tool(int argc, char** argv, TextMode text) {
         work.verbose = pack_options.verbose;
         work.base_dir = pack_base;
         work.text = text;
-        ConsoleLines out_lines(false, text);
-        ConsoleLines err_lines(true, text);
-        std::ostream out(&out_lines);
-        std::ostream err(&err_lines);
-        return run_work_pack(work, out, err);
+        return with_lines(text, [&](std::ostream& out, std::ostream& err) { return run_work_pack(work, out, err); });
     }
     if (*pack && pack_base) {
         tell("--base is for pack WORK; the other forms name their base");
@@ -321,20 +337,15 @@ int run_tool(int argc, char** argv, TextMode text) {
     }
     if (*pack) {
         std::string why;
-        std::vector<std::string> containers = pack_words;
-        if (!containers.empty()) containers.pop_back();
-        if (pack_words.size() < 2 || !container_words_fit(containers, text, why)) {
-            tell(pack_words.size() < 2 ? "pack needs the containers and the directory" : why);
+        std::vector<std::string> containers;
+        if (!containers_before_last(pack_words, text, "pack needs the containers and the directory", containers, why)) {
+            tell(why);
             return kUsageError;
         }
         pack_options.containers = containers;
         pack_options.dir = pack_words.back();
         pack_options.text = text;
-        ConsoleLines out_lines(false, text);
-        ConsoleLines err_lines(true, text);
-        std::ostream out(&out_lines);
-        std::ostream err(&err_lines);
-        return run_pack(pack_options, out, err);
+        return with_lines(text, [&](std::ostream& out, std::ostream& err) { return run_pack(pack_options, out, err); });
     }
     if (*unpack) {
         // Each archive takes the control archive of the last -c before it.
@@ -356,18 +367,13 @@ int run_tool(int argc, char** argv, TextMode text) {
             console_err("varnex-tool: " + why + "\n" + kHelpHint);
             return kUsageError;
         }
-        ConsoleLines out_lines(false, text);
-        ConsoleLines err_lines(true, text);
-        std::ostream out(&out_lines);
-        std::ostream err(&err_lines);
-        return run_unpack(unpack_options, out, err);
+        return with_lines(text, [&](std::ostream& out, std::ostream& err) { return run_unpack(unpack_options, out, err); });
     }
     if (*cat) {
         std::string why;
-        std::vector<std::string> containers = cat_words;
-        if (!containers.empty()) containers.pop_back();
-        if (cat_words.size() < 2 || !container_words_fit(containers, text, why)) {
-            tell(cat_words.size() < 2 ? "cat needs the containers and the entry's name" : why);
+        std::vector<std::string> containers;
+        if (!containers_before_last(cat_words, text, "cat needs the containers and the entry's name", containers, why)) {
+            tell(why);
             return kUsageError;
         }
         cat_options.containers = containers;
