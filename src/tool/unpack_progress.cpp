@@ -53,7 +53,8 @@ void ProgressLine::draw() {
                       counters_.bytes_written.load(), seconds);
     // Spaces over what a longer line before left: no terminal control
     // sequence is needed, so every console shows it alike.
-    std::string line = "\r" + text;
+    std::string line(1, '\r');
+    line += text;
     if (text.size() < shown_) line.append(shown_ - text.size(), ' ');
     console_err(line);
     shown_ = text.size();
@@ -61,7 +62,10 @@ void ProgressLine::draw() {
 
 void ProgressLine::erase() {
     if (shown_ == 0) return;
-    console_err("\r" + std::string(shown_, ' ') + "\r");
+    std::string blank(shown_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    console_err(blank);
     shown_ = 0;
 }
 
