@@ -34,7 +34,9 @@ bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFi
         case WholeFile::read: break;
         case WholeFile::too_large: why = "it is larger than any container of its kind"; return false;
         case WholeFile::cut_short: why = "the file was cut short while it was read (another program is changing it)"; return false;
-        case WholeFile::failed: why = errno == EISDIR ? "it is a directory" : std::strerror(errno); return false;
+        case WholeFile::failed:
+            why = errno == EISDIR ? "it is a directory" : errno == ESPIPE ? "it is no regular file" : std::strerror(errno);
+            return false;
     }
     if (!absolute_path(host_path, file.path)) {
         why = std::strerror(errno);

@@ -253,6 +253,30 @@ TEST(Unpack, IncludeTakesTheMatchingNamesAndRecordsTheRest) {
             EXPECT_FALSE(e["error"].is_null());
         }
     EXPECT_EQ(left_out, 2);
+
+    // pack keeps the records left out as the base has them.
+    write_file(dir / "w/MAIN.DAT/readme.txt", bytes_of("edited"));
+    const RunResult packed = run_tool({"pack", "w", "-o", "out"}, dir.path());
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    Files expected = varnex_output(dir, {"MAIN.DAT"}, status);
+    expected["readme.txt"] = bytes_of("edited");
+    EXPECT_EQ(varnex_output(dir, {"out/MAIN.DAT"}, status), expected);
+}
+
+TEST(Unpack, ANameThatDiffersOnlyInCaseReplacesTheEarlierFileAndSaysSo) {
+    ScratchDir dir;
+    DataFileWriter data;
+    data.add("COLORS", "PAL", kPalette);
+    data.add("NOTE", "TXT", bytes_of("first"));
+    data.add("note", "txt", bytes_of("second"));
+    data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
+    ASSERT_EQ(run_tool({"unpack", "MAIN.DAT", "-o", "w"}, dir.path()).status, 0);
+    int status = 0;
+    EXPECT_EQ(folder_of(dir, "w", "MAIN.DAT"), varnex_output(dir, {"MAIN.DAT"}, status));
+    const json entries = manifest_of(dir, "w")["containers"][0]["entries"];
+    EXPECT_EQ(entries[1]["replaced_by"], 2);
+    EXPECT_TRUE(entries[2]["replaced_by"].is_null());
+    EXPECT_EQ(run_tool({"status", "w"}, dir.path()).out, "MAIN.DAT: unchanged\n");
 }
 
 
