@@ -208,9 +208,8 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
     // The base is pinned before the conversion reads it.
     for (size_t k = 0; k < where.base_hosts.size(); ++k) {
         ManifestBaseFile file;
-        std::vector<uint8_t> bytes;
         std::string why;
-        if (!read_base_file(where.base_hosts[k], base_file_limit(where.mode, k), file, bytes, why)) {
+        if (!digest_base_file(where.base_hosts[k], dos, base_file_limit(where.mode, k), file, why)) {
             const std::string& word = k == 0 && where.mode != ManifestMode::data ? where.words[0]
                                       : k == 0                                    ? c.word
                                       : where.mode == ManifestMode::data ? index_table_path(c.word, dos)

@@ -6,6 +6,7 @@
 #include "base/path_rule.h"
 #include "containers/archive.h"
 #include "platform/absolute_path.h"
+#include "platform/byte_source.h"
 #include "platform/heap.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
@@ -46,6 +47,42 @@ bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFi
     file.name = std::string(file_name_part(host_path, false));
     file.size = static_cast<int64_t>(bytes.size());
     file.sha256 = sha256_hex(bytes);
+    return true;
+}
+
+bool digest_base_file(const std::string& host_path, bool dos, uint64_t limit, ManifestBaseFile& file, std::string& why) {
+    const InputFiles& files = host_files(dos);
+    const int64_t size = files.size_of(host_path);
+    const std::unique_ptr<ByteSource> source = size < 0 ? nullptr : files.open(host_path);
+    if (source == nullptr) {
+        why = errno == EISDIR ? "it is a directory" : errno == ESPIPE ? "it is no regular file" : std::strerror(errno);
+        return false;
+    }
+    if (static_cast<uint64_t>(size) > limit) {
+        why = "it is larger than any container of its kind";
+        return false;
+    }
+    Sha256 hash;
+    std::vector<uint8_t> piece(size_t{1} << 20);
+    int64_t read = 0;
+    for (size_t got; (got = source->read(piece.data(), piece.size())) > 0; read += static_cast<int64_t>(got))
+        hash.update(std::span<const uint8_t>(piece.data(), got));
+    if (source->failed()) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // Another program changing it meanwhile: its digest would pin nothing.
+    if (read != size || files.size_of(host_path) != size) {
+        why = "the file changed while it was read (another program is changing it)";
+        return false;
+    }
+    if (!absolute_path(host_path, file.path)) {
+        why = std::strerror(errno);
+        return false;
+    }
+    file.name = std::string(file_name_part(host_path, false));
+    file.size = size;
+    file.sha256 = sha256_hex(hash.finish());
     return true;
 }
 

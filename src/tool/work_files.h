@@ -27,4 +27,9 @@ uint64_t base_file_limit(ManifestMode mode, size_t k);
 bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,
                     std::string& why);
 
+// The same without holding the file: its digest taken piece by piece, for
+// unpack, which needs no more of the base than its digest (a data file may
+// reach 4 GiB). dos: host_path is read as the run reads its containers.
+bool digest_base_file(const std::string& host_path, bool dos, uint64_t limit, ManifestBaseFile& file, std::string& why);
+
 }  // namespace varnex
