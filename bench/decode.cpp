@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "bench_data.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
-#include "platform/byte_source.h"
+#include "platform/file_source.h"
+#include "platform/huge_pages.h"
 #include "support/reference.h"
 
 using namespace varnex;
@@ -37,9 +40,10 @@ FILE* open_bytes(const test::Bytes& bytes) {
 
 void type_f_expander(benchmark::State& state) {
     const test::Bytes& stream = type_f_stream();
+    Heap heap(kHeapBudget, advise_huge_pages);
     for (auto _ : state) {
         FileSource f(open_bytes(stream), true);
-        const Decoded out = expand_type_f(f, 1);
+        const Decoded out = expand_type_f(heap, f, 1);
         benchmark::DoNotOptimize(out.block.data());
         if (out.size != static_cast<int32_t>(kExpanded)) state.SkipWithError("expansion failed");
     }
@@ -59,9 +63,10 @@ void type_f_byte_at_a_time(benchmark::State& state) {
 void plane_stream(benchmark::State& state) {
     const test::Bytes& entry = plane_entry();
     const test::Bytes palette = test::palette_block();
+    Heap heap(kHeapBudget, advise_huge_pages);
     for (auto _ : state) {
         FileSource f(open_bytes(entry), true);
-        const Decoded out = build_sprite_set(f, 'E', 1, palette.data());
+        const Decoded out = build_sprite_set(heap, f, 'E', 1, palette.data());
         benchmark::DoNotOptimize(out.block.data());
         if (out.size <= static_cast<int32_t>(kExpanded)) state.SkipWithError("build failed");
     }

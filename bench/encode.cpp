@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "bench_data.h"
 #include "decoders/type_f.h"
 #include "encoders/type_f_encoder.h"
-#include "platform/byte_source.h"
 #include "platform/processors.h"
 
 extern char** environ;
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
 
         // The stream is only worth its size if the program reads it back.
         MemorySource input(stream);
-        const Decoded back = expand_type_f(input, 0);
+        Heap heap;
+        const Decoded back = expand_type_f(heap, input, 0);
         if (back.size != static_cast<int32_t>(w.data.size()) ||
             !std::equal(w.data.begin(), w.data.end(), back.block.data())) {
             std::fprintf(stderr, "%s: the stream does not expand back\n", w.name);

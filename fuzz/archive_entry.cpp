@@ -5,10 +5,10 @@
 // is stored data; bit 3: palette block present), then the archive.
 #include <string>
 
+#include "base/heap.h"
 #include "containers/archive.h"
 #include "decoders/sprite_set.h"
 #include "harness.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;
@@ -69,7 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool shared = (flags & 2) != 0;
     const bool whole_directory = shared || archive.size() >= static_cast<size_t>(dir_bytes);
 
-    heap_set_budget(fuzz::kSmallBudget);
     g_reading.dir_bytes = dir_bytes;
     g_reading.shared_dir = shared ? directory.data() : nullptr;
     g_reading.palette = (flags & 8) ? fuzz::test_palette() : nullptr;
@@ -88,6 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             },
             g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
     }
-    heap_set_budget(kHeapBudget);
     return 0;
 }

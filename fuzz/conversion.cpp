@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
+#include "cli/varnex_main.h"
 #include "containers/archive.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "cli/varnex_main.h"
 #include "harness.h"
 #include "platform/free_space.h"
-#include "platform/heap.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -123,18 +123,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out_given) args.push_back("out");
     for (const auto& [name, bytes] : inputs) fuzz::write_whole_file("in/" + name, bytes);
 
-    heap_set_budget(fuzz::kSmallBudget + (16u << 10));
+    Heap heap(fuzz::kSmallBudget + (16u << 10));
     const FreeSpaceQuery query = space == 2 ? no_space : space == 3 ? unmeasurable : nullptr;
 
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int status = varnex_main(static_cast<int>(args.size()), argv.data(), query);
+    const int status = varnex_main(static_cast<int>(args.size()), argv.data(), heap, query);
 
     FUZZ_CHECK(status == 0 || status == 1);
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    FUZZ_CHECK(heap.in_use == 0);
     check_and_clean(inputs, out_given);
     for (const auto& [name, bytes] : inputs) fs::remove("in/" + name);
-    heap_set_budget(kHeapBudget);
     return 0;
 }

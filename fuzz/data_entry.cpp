@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/heap.h"
+#include "base/path_rule.h"
 #include "containers/data_file.h"
 #include "decoders/sprite_set.h"
-#include "base/path_rule.h"
 #include "harness.h"
-#include "base/byte_order.h"
-#include "platform/heap.h"
 #include "support/reference.h"
 
 using namespace varnex;
@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes file = input.rest();
     fuzz::write_whole_file(g_path, file);
 
-    heap_set_budget(fuzz::kSmallBudget);
     g_reading.palette = (flags & 1) ? fuzz::test_palette() : nullptr;
     // Exactly the table's records on the host heap, so that a read past the
     // last one is caught.
@@ -82,6 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             g_path, static_cast<int32_t>(i), expected);
     }
     delete[] copy;
-    heap_set_budget(kHeapBudget);
     return 0;
 }

@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/reporter.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "support/reference.h"
 
 namespace varnex::fuzz {
@@ -106,7 +107,7 @@ const uint8_t* test_palette() {
     return block.data();
 }
 
-void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, bool accepted) {
+void check_decoded(const Heap& heap, const Decoded& got, const std::optional<Bytes>& expected, bool accepted) {
     const int32_t out_size = got.status == DecodeStatus::accepted ? got.size
                              : got.status == DecodeStatus::declined ? 0
                                                                     : -1;
@@ -121,15 +122,16 @@ void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, boo
         FUZZ_CHECK(std::memcmp(block.data(), expected->data(), expected->size()) == 0);
     } else {
         FUZZ_CHECK(!block);
-        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        FUZZ_CHECK(heap.in_use == 0);
     }
 }
 
 void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected) {
+    Heap heap(kSmallBudget);
     Block block;
     int32_t got = -7;
     ConsoleReporter reporter;
-    const int result = static_cast<int>(load(Reading{reporter, host_files()}, path, index, block, got));
+    const int result = static_cast<int>(load(Reading{reporter, host_files(), heap}, path, index, block, got));
     FUZZ_CHECK(result == expected.result);
     if (result < 0) {
         FUZZ_CHECK(!block);
@@ -138,7 +140,7 @@ void check_entry_load(const EntryLoader& load, const std::string& path, int32_t 
         FUZZ_CHECK(std::memcmp(block.data(), expected.bytes.data(), expected.bytes.size()) == 0);
     }
     block.reset();
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    FUZZ_CHECK(heap.in_use == 0);
 }
 
 }  // namespace varnex::fuzz

@@ -75,10 +75,11 @@ const uint8_t* test_palette();
 // when the stream is broken: a broken stream fails, a sound one gives its
 // bytes when the decoder must accept them (accepted), else it is declined.
 // Only an accepted result may hand out a block and hold heap.
-void check_decoded(const Decoded& got, const std::optional<Bytes>& expected, bool accepted);
+void check_decoded(const Heap& heap, const Decoded& got, const std::optional<Bytes>& expected, bool accepted);
 
 // Loads record index of the container at path and checks the outcome
-// against expected; nothing may stay on the heap once the block is freed.
+// against expected, with blocks from a heap of kSmallBudget; nothing may stay
+// on it once the block is freed.
 using EntryLoader =
     std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
 void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected);

@@ -24,15 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/folded_names.h"
+#include "base/heap.h"
+#include "base/hex_text.h"
 #include "base/printable.h"
 #include "cli/varnex_main.h"
 #include "diagnostics/reporter.h"
 #include "drivers/data_file_run.h"
 #include "drivers/inventory.h"
 #include "harness.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "platform/text.h"
 #include "tool/listing.h"
 
@@ -53,13 +55,13 @@ std::string name_part(fuzz::Input& input) {
 }
 
 // One of the tool's two listings of words in mode, checked.
-void check_listing(const std::vector<std::string>& words, TextMode mode, bool lines) {
+void check_listing(Heap& heap, const std::vector<std::string>& words, TextMode mode, bool lines) {
     CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
+    const RunContext run{unused, host_files(mode == TextMode::bytes), heap, nullptr, mode};
     std::string text;
     if (lines) {
         print_listing(run, words, false, [&](std::string_view piece) { text.append(piece); });
-        FUZZ_CHECK(heap_bytes_in_use() == 0);
+        FUZZ_CHECK(heap.in_use == 0);
         size_t from = 0;
         for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
             const std::string line = text.substr(from, nl - from);
@@ -69,7 +71,7 @@ void check_listing(const std::vector<std::string>& words, TextMode mode, bool li
         return;
     }
     const ListingResult listed = print_json(run, words, [&](std::string_view piece) { text.append(piece); });
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    FUZZ_CHECK(heap.in_use == 0);
     if (listed.head.unreadable_words != nullptr) {
         FUZZ_CHECK(text.empty());
     } else {
@@ -124,11 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::write_whole_file(conversion, second);
         words = {dir + "/" + base + ".AGK", conversion};
     }
-    heap_set_budget(fuzz::kSmallBudget + (16u << 10));
+    Heap heap(fuzz::kSmallBudget + (16u << 10));
 
     CollectingReporter reporter;
-    const Inventory inv = take_inventory(RunContext{reporter, host_files(), nullptr, TextMode::bytes}, words);
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const Inventory inv = take_inventory(RunContext{reporter, host_files(), heap, nullptr, TextMode::bytes}, words);
+    FUZZ_CHECK(heap.in_use == 0);
 
     std::vector<std::string> args = {"varnex"};
     args.insert(args.end(), words.begin(), words.end());
@@ -136,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int status = varnex_main(static_cast<int>(args.size()), argv.data());
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const int status = varnex_main(static_cast<int>(args.size()), argv.data(), heap);
+    FUZZ_CHECK(heap.in_use == 0);
 
     std::map<std::string, uintmax_t> written;
     for (const auto& f : fs::directory_iterator("out")) written[f.path().filename().string()] = f.file_size();
@@ -178,8 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& f : fs::directory_iterator("out")) fs::remove(f.path());
 
-    check_listing(words, (flags & 8) ? TextMode::utf8 : TextMode::bytes, (flags & 16) != 0);
+    check_listing(heap, words, (flags & 8) ? TextMode::utf8 : TextMode::bytes, (flags & 16) != 0);
     fs::remove_all(dir);
-    heap_set_budget(kHeapBudget);
     return 0;
 }

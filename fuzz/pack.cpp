@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
+#include "base/path_rule.h"
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
 #include "harness.h"
 #include "output/output_file.h"
 #include "pack/memory_files.h"
 #include "pack/pack.h"
-#include "drivers/archive_pair.h"
-#include "drivers/data_file_run.h"
-#include "platform/heap.h"
-#include "base/path_rule.h"
 
 using namespace varnex;
 using varnex::fuzz::Bytes;
@@ -33,11 +33,11 @@ namespace {
 using Tree = std::map<std::string, std::pair<std::string, Bytes>>;
 
 // What varnex makes of the containers, and whether it converts them all.
-bool convert(const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
+bool convert(Heap& heap, const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
     CollectingReporter reporter;
     MemoryFiles files;
     for (size_t k = 0; k < in.base.size(); ++k) files.add(in.base[k].word, bytes[k]);
-    const RunContext run{reporter, files, nullptr, TextMode::bytes};
+    const RunContext run{reporter, files, heap, nullptr, TextMode::bytes};
     const auto write = [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed || is_unsafe_output_name(e.name)) return false;
         tree[upper_ascii(e.name)] = {e.name, Bytes(e.block.data(), e.block.data() + e.size)};
@@ -121,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.base = {BaseContainer{"CTRL.AGK", "CTRL.AGK", first, in.mode == PackMode::shared},
                    BaseContainer{conversion, conversion, second, true}};
     }
-    heap_set_budget(fuzz::kSmallBudget + (16u << 10));
+    Heap heap(fuzz::kSmallBudget + (16u << 10));
     std::vector<std::span<const uint8_t>> base_bytes;
     for (const BaseContainer& c : in.base) base_bytes.emplace_back(c.bytes);
 
     Tree tree;
-    const bool converted = convert(in, base_bytes, tree);
+    const bool converted = convert(heap, in, base_bytes, tree);
     const bool unedited = input.size < 3;
     apply_edits(input, tree);
     const MemoryReader reader(tree);
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.files.push_back(DirFile{file.first, file.first, ListedType::regular, static_cast<int64_t>(file.second.size())});
 
     std::vector<varnex::Bytes> rebuilt;
-    const PackOutcome outcome = pack_in_memory(in, rebuilt);
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
+    const PackOutcome outcome = pack_in_memory(heap, in, rebuilt);
+    FUZZ_CHECK(heap.in_use == 0);
     for (const Finding& f : outcome.refusals) FUZZ_CHECK(!f.reason.empty());
     if (outcome.failure) FUZZ_CHECK(!outcome.failure->reason.empty());
     // A base that varnex converts, unedited, is always packed; one that it
@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             result.emplace_back(rebuilt[k].empty() ? std::span<const uint8_t>(in.base[k].bytes)
                                                    : std::span<const uint8_t>(rebuilt[k]));
         Tree again;
-        const bool ok = convert(in, result, again);
+        const bool ok = convert(heap, in, result, again);
         FUZZ_CHECK(ok);
         // The files that are no entries are left out, each with its warning.
         Tree entries = tree;
@@ -158,7 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(!outcome.refusals.empty() || outcome.failure);
     }
-    FUZZ_CHECK(heap_bytes_in_use() == 0);
-    heap_set_budget(kHeapBudget);
+    FUZZ_CHECK(heap.in_use == 0);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "drivers/container_mode.h"
 #include "drivers/convert.h"
 #include "platform/console.h"
+#include "platform/huge_pages.h"
+#include "platform/input_files.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 
@@ -63,12 +65,17 @@ int run(const RunContext& run, int argc, char** argv) {
 }  // namespace
 
 int varnex_main(int argc, char** argv, FreeSpaceQuery free_space) {
+    Heap heap(kHeapBudget, advise_huge_pages);
+    return varnex_main(argc, argv, heap, free_space);
+}
+
+int varnex_main(int argc, char** argv, Heap& heap, FreeSpaceQuery free_space) {
     // Progress lines and the prompt must show as they happen on a terminal.
     console_start();
     install_cleanup_handlers();
     const TextMode text = text_mode_from_locale();
     ConsoleReporter reporter(text);
-    const RunContext context{reporter, host_files(text == TextMode::bytes), free_space, text};
+    const RunContext context{reporter, host_files(text == TextMode::bytes), heap, free_space, text};
     int status = run(context, argc, argv);
     // The files are the main job: a failure to show the lines does not stop
     // it, but it is no success either.

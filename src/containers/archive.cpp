@@ -36,7 +36,7 @@ EntryResult convert_entry(const Reading& io, const ArchiveReading& archives, Ent
     const bool framed = kind_holds_frame_list(e.kind, archives.shared_dir != nullptr);
 
     if (e.kind == kKindF && e.stored_size > 2) {
-        Decoded d = expand_type_f(input, e.stored_size);
+        Decoded d = expand_type_f(io.heap, input, e.stored_size);
         if (failed(d.status)) {
             report_decode_failure(io.reporter, d.status);
             return EntryResult::failed;
@@ -60,7 +60,7 @@ EntryResult convert_entry(const Reading& io, const ArchiveReading& archives, Ent
         if (!in.seek(e.offset)) return EntryResult::failed;
         if (list == FrameScan::not_list) return read_stored(io, input, e.stored_size, block, size);
 
-        Decoded d = build_sprite_set(input, e.kind, e.stored_size, archives.palette);
+        Decoded d = build_sprite_set(io.heap, input, e.kind, e.stored_size, archives.palette);
         if (failed(d.status)) {
             report_decode_failure(io.reporter, d.status);
             return EntryResult::failed;

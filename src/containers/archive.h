@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/block.h"
 #include "containers/entry_result.h"
-#include "platform/block.h"
 
 namespace varnex {
 

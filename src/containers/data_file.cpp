@@ -60,7 +60,7 @@ EntryResult load_data_entry(const Reading& io, const DataFileReading& data, cons
     if (!in.seek(offset)) return EntryResult::failed;
 
     if (list == FrameScan::list && sgn) {
-        Decoded d = build_sprite_set(input, kKindN, stored_size, data.palette);
+        Decoded d = build_sprite_set(io.heap, input, kKindN, stored_size, data.palette);
         if (failed(d.status)) {
             report_decode_failure(io.reporter, d.status);
             return EntryResult::failed;

@@ -1,7 +1,8 @@
 // What an entry loader hands out, and what it needs from its run.
 #pragma once
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "diagnostics/reporter.h"
-#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -12,10 +13,11 @@ enum class EntryResult {
     sprite_set = 2,  // written as .KT2
 };
 
-// Where a load reads its files and reports its failures.
+// Where a load reads its files, reports its failures and takes its blocks.
 struct Reading {
     Reporter& reporter;
     const InputFiles& files;
+    Heap& heap;
 };
 
 }  // namespace varnex

@@ -24,7 +24,7 @@ bool EntryStream::seek(int32_t offset) {
 
 EntryResult read_stored(const Reading& io, ByteSource& input, int32_t stored_size, Block& block, int32_t& size,
                         bool sg_test) {
-    Block stored = read_block(io.reporter, input, stored_size);
+    Block stored = read_block(io.heap, io.reporter, input, stored_size);
     if (!stored) return EntryResult::failed;
     const bool sg = sg_test && stored_size > kSgProbeMinimum && is_sgd_image(stored.data());
     block = std::move(stored);

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/block.h"
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
-#include "platform/block.h"
 
 namespace varnex {
 

@@ -29,7 +29,7 @@ int32_t load_file_region(const Reading& io, const std::string& path, int32_t siz
         size = length > std::numeric_limits<int32_t>::max() ? -1 : static_cast<int32_t>(length);
     }
 
-    Block loaded = Block::allocate(size);
+    Block loaded = Block::allocate(io.heap, size);
     if (!loaded) {
         report(io.reporter, msg::alloc_failed);
         return -1;
@@ -51,8 +51,8 @@ int32_t load_file_region(const Reading& io, const std::string& path, int32_t siz
     return size;
 }
 
-Block read_block(Reporter& reporter, ByteSource& input, int32_t size) {
-    Block block = Block::allocate(size);
+Block read_block(Heap& heap, Reporter& reporter, ByteSource& input, int32_t size) {
+    Block block = Block::allocate(heap, size);
     if (!block) {
         report(reporter, msg::alloc_failed);
         return Block{};

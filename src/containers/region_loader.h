@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/block.h"
 #include "containers/entry_result.h"
-#include "platform/block.h"
 
 namespace varnex {
 
@@ -21,10 +21,10 @@ inline constexpr int32_t kMaxTransfer = 32768;
 //   "ファイルの読み込みの失敗しました"      a piece comes back short
 int32_t load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset, Block& block);
 
-// Reads the next size bytes of the input into a new block, or returns an
-// empty block after one reported line: "メモリの割り当てに失敗しました" (size 0
-// or less included) or "ファイルの読み込みに失敗しました" (a short piece). The
-// input is neither positioned nor closed.
-Block read_block(Reporter& reporter, ByteSource& input, int32_t size);
+// Reads the next size bytes of the input into a new block of the heap, or
+// returns an empty block after one reported line: "メモリの割り当てに失敗しま
+// した" (size 0 or less included) or "ファイルの読み込みに失敗しました" (a
+// short piece). The input is neither positioned nor closed.
+Block read_block(Heap& heap, Reporter& reporter, ByteSource& input, int32_t size);
 
 }  // namespace varnex

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/block.h"
-#include "platform/heap.h"
+#include "base/block.h"
+#include "base/heap.h"
 
 namespace varnex {
 
@@ -12,10 +12,10 @@ inline constexpr int32_t kDecoderReserve = 30000;
 
 // A block of the free-heap figure less the reserve; its capacity is 0 (and
 // the block empty) when that is 0 or less or the heap refuses it.
-inline Block allocate_output_block() {
-    const int32_t want = static_cast<int32_t>(free_heap_figure()) - kDecoderReserve;
+inline Block allocate_output_block(Heap& heap) {
+    const int32_t want = static_cast<int32_t>(free_heap_figure(heap)) - kDecoderReserve;
     if (want <= 0) return Block{};
-    return Block::allocate(want);
+    return Block::allocate(heap, want);
 }
 
 }  // namespace varnex

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/block.h"
+#include "base/block.h"
 
 namespace varnex {
 

@@ -12,7 +12,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 

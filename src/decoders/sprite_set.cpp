@@ -113,7 +113,7 @@ Decoded failure(DecodeStatus s) { return {s, {}, 0}; }
 
 }  // namespace
 
-Decoded build_sprite_set(ByteSource& input, uint8_t kind, int32_t stored_size, const uint8_t* palette) {
+Decoded build_sprite_set(Heap& heap, ByteSource& input, uint8_t kind, int32_t stored_size, const uint8_t* palette) {
     const int64_t start = input.tell();
     if (start < 0) return failure(DecodeStatus::tell_failed);
 
@@ -132,7 +132,7 @@ Decoded build_sprite_set(ByteSource& input, uint8_t kind, int32_t stored_size, c
         if (records >= kMaxSpriteRecords) return failure(DecodeStatus::too_many_records);
     }
 
-    Block list_block = Block::allocate(2 * records);
+    Block list_block = Block::allocate(heap, 2 * records);
     if (!list_block) return failure(DecodeStatus::alloc_failed);
     auto* list = reinterpret_cast<uint16_t*>(list_block.data());
     int32_t palettes = 0;
@@ -149,7 +149,7 @@ Decoded build_sprite_set(ByteSource& input, uint8_t kind, int32_t stored_size, c
     if (!input.seek(start)) return failure(DecodeStatus::seek_failed);
 
     int32_t t = 8 + kPaletteSize * palettes + record_size * records;
-    Block out = allocate_output_block();
+    Block out = allocate_output_block(heap);
     const int32_t capacity = out.capacity();
     if (t > capacity) return failure(DecodeStatus::over_capacity);
     uint8_t* const dst = out.data();

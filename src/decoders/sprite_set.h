@@ -19,10 +19,10 @@
 #pragma once
 #include <cstdint>
 
+#include "base/byte_source.h"
 #include "decoders/outcome.h"
-#include "platform/byte_source.h"
 
-#include "platform/block.h"
+#include "base/block.h"
 
 namespace varnex {
 
@@ -50,6 +50,6 @@ inline constexpr int32_t kMaxSpriteRecords = 65535;
 //   too_many_records  the list has more than 65535 records
 //   over_capacity     the set outgrows the block
 //   before_start      a reference reaches before the start of the block
-Decoded build_sprite_set(ByteSource& input, uint8_t kind, int32_t stored_size, const uint8_t* palette);
+Decoded build_sprite_set(Heap& heap, ByteSource& input, uint8_t kind, int32_t stored_size, const uint8_t* palette);
 
 }  // namespace varnex

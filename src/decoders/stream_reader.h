@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 

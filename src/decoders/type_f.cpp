@@ -68,8 +68,8 @@ Step type_f_group(In& in, uint8_t* dst, int32_t capacity, int32_t& n) {
 
 }  // namespace
 
-Decoded expand_type_f(ByteSource& input, int32_t stored_size) {
-    Block out = allocate_output_block();
+Decoded expand_type_f(Heap& heap, ByteSource& input, int32_t stored_size) {
+    Block out = allocate_output_block(heap);
     const int32_t capacity = out.capacity();
     uint8_t* const dst = out.data();
     int32_t n = 0;

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/byte_source.h"
 #include "decoders/outcome.h"
-#include "platform/byte_source.h"
 
 namespace varnex {
 
@@ -24,6 +24,6 @@ namespace varnex {
 //   over_capacity  the output outgrows the block
 //   seek_failed    the input cannot be put back to just after the end marker
 // The input is left just after the end marker when the expansion ends.
-Decoded expand_type_f(ByteSource& input, int32_t stored_size);
+Decoded expand_type_f(Heap& heap, ByteSource& input, int32_t stored_size);
 
 }  // namespace varnex

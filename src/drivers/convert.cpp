@@ -14,7 +14,8 @@ namespace {
 // Writes every selected entry; false at the first failure.
 bool write_entries(const RunContext& run, const EntrySource& entries, const std::string& out_dir) {
     OutputTarget out{out_dir, run.free_space, run.text, std::nullopt};
-    return walk_entries(entries, &run.reporter, [&](LoadedEntry& e) {
+    const HeapCheck heap_check{run.heap, run.reporter};
+    return walk_entries(entries, &heap_check, [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed) return false;
         print_progress(e.name, e.stored_size, e.size, run.text);
         return write_output_file(run.reporter, out, e.name, e.block.data(), e.size);
@@ -24,7 +25,7 @@ bool write_entries(const RunContext& run, const EntrySource& entries, const std:
 // The run's files kept open between loads where the host can.
 struct KeptRun {
     explicit KeptRun(const RunContext& run)
-        : kept(run.files.kept_open()), context{run.reporter, kept ? *kept : run.files, run.free_space, run.text} {}
+        : kept(run.files.kept_open()), context{run.reporter, kept ? *kept : run.files, run.heap, run.free_space, run.text} {}
     std::unique_ptr<InputFiles> kept;
     RunContext context;
 };

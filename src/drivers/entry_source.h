@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/block.h"
 #include "containers/entry_result.h"
-#include "platform/block.h"
 
 namespace varnex {
 
@@ -38,11 +38,15 @@ LoadedEntry load_entry(const EntrySource& source, int32_t i);
 
 // Visits each selected record in order with its load, failed or not, and
 // stops as soon as visit returns false; returns whether every visit went on.
-// With heap_warnings set, the free-heap figure is compared before and after
-// each record (its block released) and a change noticed as
+// With heap_check set, the free-heap figure of its heap is compared before
+// and after each record (its block released) and a change noticed as
 // "heap left unmatch!".
+struct HeapCheck {
+    const Heap& heap;
+    Reporter& reporter;
+};
 template <class Visit>
-bool walk_entries(const EntrySource& source, Reporter* heap_warnings, Visit&& visit);
+bool walk_entries(const EntrySource& source, const HeapCheck* heap_check, Visit&& visit);
 
 // The first record that loads as stored data of exactly 8194 bytes: the
 // palette block. found with the block (and its record number), none when no

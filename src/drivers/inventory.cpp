@@ -187,7 +187,7 @@ InventorySummary Inventory::summary() const {
 
 InventorySummary take_inventory(const RunContext& run, const std::vector<std::string>& words, InventoryVisitor& visit) {
     CollectingReporter collected;
-    const RunContext quiet{collected, run.files, run.free_space, run.text};
+    const RunContext quiet{collected, run.files, run.heap, run.free_space, run.text};
     InventoryHead head;
     head.containers = words;
     InventorySummary summary;

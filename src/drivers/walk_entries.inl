@@ -2,14 +2,14 @@
 #pragma once
 #include <utility>
 
-#include "platform/heap.h"
+#include "base/heap.h"
 
 namespace varnex {
 
 template <class Visit>
-bool walk_entries(const EntrySource& source, Reporter* heap_warnings, Visit&& visit) {
+bool walk_entries(const EntrySource& source, const HeapCheck* heap_check, Visit&& visit) {
     for (int32_t i = 0; i < source.records(); ++i) {
-        const uint32_t figure_before = free_heap_figure();
+        const uint32_t figure_before = heap_check != nullptr ? free_heap_figure(heap_check->heap) : 0;
         if (!source.selected(i)) continue;
         bool go_on;
         {
@@ -17,7 +17,8 @@ bool walk_entries(const EntrySource& source, Reporter* heap_warnings, Visit&& vi
             go_on = visit(entry);
         }
         if (!go_on) return false;
-        if (heap_warnings != nullptr && free_heap_figure() != figure_before) heap_warnings->notice(msg::heap_unmatch);
+        if (heap_check != nullptr && free_heap_figure(heap_check->heap) != figure_before)
+            heap_check->reporter.notice(msg::heap_unmatch);
     }
     return true;
 }

@@ -1,9 +1,9 @@
 #include <map>
 #include <set>
 
-#include "containers/archive.h"
-#include "platform/heap.h"
+#include "base/heap.h"
 #include "base/path_rule.h"
+#include "containers/archive.h"
 #include "pack/steps.h"
 
 namespace varnex {
@@ -31,10 +31,10 @@ bool fit_to_stand(PackWork& work, const DirFile& f) {
         work.refuse(nullptr, f.subject(), not_a_file(f));
         return false;
     }
-    if (f.size > static_cast<int64_t>(heap_budget())) {
+    if (f.size > static_cast<int64_t>(work.heap.budget)) {
         work.refuse(nullptr, f.subject(),
                     "it is " + std::to_string(f.size) + " bytes, more than the " +
-                        std::to_string(heap_budget() >> 20) + " MiB that varnex holds of any entry");
+                        std::to_string(work.heap.budget >> 20) + " MiB that varnex holds of any entry");
         return false;
     }
     return true;

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "containers/archive_names.h"
 #include "containers/entry_result.h"
 #include "containers/index_records.h"
@@ -89,8 +90,9 @@ struct Slot {
 
 // What the steps find and make.
 struct PackWork {
-    explicit PackWork(const PackInput& in) : input(in) {}
+    PackWork(const PackInput& in, Heap& run_heap) : input(in), heap(run_heap) {}
     const PackInput& input;
+    Heap& heap;             // the conversions' blocks come from it
     PairNames names;        // archives
     int32_t records = 0;    // of the base
     Bytes palette;          // the base's palette block

@@ -14,8 +14,9 @@ std::optional<Diagnostic> last_of(const CollectingReporter& r) {
 
 }  // namespace
 
-OpenedContainer::OpenedContainer(const PackInput& input, const std::vector<std::span<const uint8_t>>& bytes)
-    : input_(input), run_{reporter_, files_, nullptr, input.text} {
+OpenedContainer::OpenedContainer(Heap& heap, const PackInput& input,
+                                 const std::vector<std::span<const uint8_t>>& bytes)
+    : input_(input), run_{reporter_, files_, heap, nullptr, input.text} {
     for (size_t k = 0; k < input.base.size(); ++k) files_.add(input.base[k].word, bytes[k]);
     const BaseContainer& first = input.base[0];
     if (input.mode == PackMode::data) {
@@ -99,7 +100,7 @@ std::optional<Diagnostic> OpenedContainer::reason() const { return last_of(repor
 
 BaseRecords::BaseRecords(const PackInput& input, const PackWork& work) {
     for (const BaseContainer& c : input.base) files_.add(c.word, c.bytes);
-    const Reading io{reporter_, files_};
+    const Reading io{reporter_, files_, work.heap};
     if (input.mode == PackMode::data) {
         data_.index_table = input.base[1].bytes.data();
         data_.palette = work.palette.data();

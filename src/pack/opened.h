@@ -19,7 +19,7 @@ namespace varnex {
 class OpenedContainer {
 public:
     // bytes: per container of input.base, what to open (the base or the result).
-    OpenedContainer(const PackInput& input, const std::vector<std::span<const uint8_t>>& bytes);
+    OpenedContainer(Heap& heap, const PackInput& input, const std::vector<std::span<const uint8_t>>& bytes);
     OpenedContainer(const OpenedContainer&) = delete;
     OpenedContainer& operator=(const OpenedContainer&) = delete;
 

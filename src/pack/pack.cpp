@@ -7,15 +7,16 @@
 #include <cstring>
 #include <map>
 
+#include "base/heap.h"
 #include "base/path_rule.h"
 #include "containers/archive.h"
 #include "drivers/archive_pair.h"
 #include "drivers/container_mode.h"
 #include "drivers/data_file_run.h"
 #include "output/output_set.h"
-#include "platform/heap.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/huge_pages.h"
 
 namespace varnex {
 namespace {
@@ -45,10 +46,10 @@ public:
     std::optional<Bytes> read(const DirFile& file, std::string& why) const override {
         const auto it = paths_.find(file.host);
         Bytes bytes;
-        switch (read_whole_file(it->second, heap_budget(), bytes)) {
+        switch (read_whole_file(it->second, kHeapBudget, bytes)) {
             case WholeFile::read: return bytes;
             case WholeFile::too_large:
-                why = "it is more than the " + std::to_string(heap_budget() >> 20) +
+                why = "it is more than the " + std::to_string(kHeapBudget >> 20) +
                       " MiB that varnex holds of any entry";
                 break;
             case WholeFile::cut_short: why = "the file was cut short while pack read it (another program is changing it)"; break;
@@ -98,6 +99,8 @@ private:
 
     // What the steps take, and what is found on the way to them.
     PackInput input_;
+    // The run's, for the conversions of the base and the result.
+    Heap heap_{kHeapBudget, advise_huge_pages};
     std::vector<BaseFile> base_files_;
     std::vector<Finding> early_warnings_;  // the directory's copies of the base
     int early_ignored_ = 0;
@@ -136,7 +139,7 @@ bool DiskPack::read_base() {
         f.host = spelled_as_given(c.word, dos_);
         if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, dos_);
         c.name = std::string(file_name_part(f.host, dos_));
-        const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : heap_budget();
+        const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : kHeapBudget;
         switch (read_whole_file(f.host, static_cast<size_t>(limit), c.bytes)) {
             case WholeFile::read: break;
             case WholeFile::too_large:
@@ -317,7 +320,7 @@ PackOutcome DiskPack::run() {
         return outcome_;
     }
     std::vector<Bytes> rebuilt;
-    PackOutcome proven = pack_in_memory(input_, rebuilt);
+    PackOutcome proven = pack_in_memory(heap_, input_, rebuilt);
     proven.dry_run = options_.dry_run;
     proven.warnings.insert(proven.warnings.begin(), early_warnings_.begin(), early_warnings_.end());
     if (proven.summary) proven.summary->ignored += early_ignored_;

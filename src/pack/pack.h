@@ -61,7 +61,8 @@ PackOutcome pack(const PackOptions& options);
 
 // The steps over an input held in memory. When it is proven, rebuilt holds
 // for each container of input.base that pack writes its new bytes, or
-// nothing where the base's bytes stand as they are.
-PackOutcome pack_in_memory(const PackInput& input, std::vector<Bytes>& rebuilt);
+// nothing where the base's bytes stand as they are. Every block of the
+// conversions comes from heap, and goes back to it.
+PackOutcome pack_in_memory(Heap& heap, const PackInput& input, std::vector<Bytes>& rebuilt);
 
 }  // namespace varnex

@@ -27,8 +27,8 @@ PackSummary summary_of(const PackWork& work) {
 
 }  // namespace
 
-PackOutcome pack_in_memory(const PackInput& input, std::vector<Bytes>& rebuilt) {
-    PackWork work{input};
+PackOutcome pack_in_memory(Heap& heap, const PackInput& input, std::vector<Bytes>& rebuilt) {
+    PackWork work{input, heap};
     PackOutcome outcome;
     outcome.text = input.text;
     rebuilt.clear();

@@ -56,7 +56,7 @@ void prove(PackWork& work) {
     const PackInput& in = work.input;
     std::vector<std::span<const uint8_t>> bytes;
     for (size_t k = 0; k < in.base.size(); ++k) bytes.push_back(work.result_bytes(k));
-    OpenedContainer result(in, bytes);
+    OpenedContainer result(work.heap, in, bytes);
     if (result.refusal()) {
         Finding f = *result.refusal();
         f.reason = "varnex cannot convert the rebuilt containers: " + f.reason;

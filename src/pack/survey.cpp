@@ -28,7 +28,7 @@ bool survey_base(PackWork& work) {
     const PackInput& in = work.input;
     std::vector<std::span<const uint8_t>> bytes;
     for (const BaseContainer& c : in.base) bytes.emplace_back(c.bytes);
-    const OpenedContainer base(in, bytes);
+    const OpenedContainer base(work.heap, in, bytes);
     const std::string& walked_word = in.base[in.mode == PackMode::data ? 0 : 1].word;
     if (base.refusal()) {
         work.failure = *base.refusal();

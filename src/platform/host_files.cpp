@@ -1,4 +1,5 @@
 #include "platform/host_files.h"
+#include "platform/huge_pages.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/heap.h"
+#include "base/heap.h"
 
 namespace varnex {
 namespace {

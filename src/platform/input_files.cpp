@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_source.h"
+#include "platform/input_files.h"
 #include "platform/host_path.h"
 
 namespace varnex {

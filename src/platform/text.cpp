@@ -60,18 +60,6 @@ std::string utf8_of_text(std::string_view text, TextMode mode) {
     return out;
 }
 
-std::string hex_text(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto b = static_cast<uint8_t>(c);
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
 bool utf8_of_text_is_exact(std::string_view text, TextMode mode) {
     const std::string utf8 = utf8_of_text(text, mode);
     if (mode == TextMode::utf8) return utf8 == text;

@@ -39,10 +39,6 @@ std::string utf8_of_text(std::string_view text, TextMode mode);
 // exactly these bytes.
 bool utf8_of_text_is_exact(std::string_view text, TextMode mode);
 
-// The bytes in lower-case hexadecimal, two digits each: the form that keeps
-// any name or word whole beside a text reading that may not.
-std::string hex_text(std::string_view bytes);
-
 // The host file name of a name from container data: in bytes mode its
 // bytes; in UTF-8 mode the name converted from CP932 when all of it
 // converts, else its raw bytes.

@@ -5,7 +5,8 @@
 #include "containers/region_loader.h"
 #include "diagnostics/english.h"
 #include "drivers/inventory.h"
-#include "platform/block.h"
+#include "base/block.h"
+#include "platform/input_files.h"
 
 namespace varnex {
 namespace {
@@ -57,7 +58,8 @@ int run_cat(const CatOptions& options, bool terminal, std::ostream& err,
         return 1;
     }
     CollectingReporter collected;
-    const RunContext run{collected, host_files(options.text == TextMode::bytes), nullptr, options.text};
+    Heap heap;
+    const RunContext run{collected, host_files(options.text == TextMode::bytes), heap, nullptr, options.text};
     Finder finder(options);
     take_inventory(run, options.containers, finder);
     const InventoryHead& head = finder.head();

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/hex_text.h"
 #include "containers/archive.h"
 #include "diagnostics/english.h"
 

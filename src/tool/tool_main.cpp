@@ -9,23 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
+#include "base/printable.h"
 #include "diagnostics/english.h"
 #include "drivers/container_mode.h"
 #include "pack/pack.h"
-#include "tool/pack_report.h"
-#include "platform/byte_source.h"
 #include "platform/console.h"
-#include "base/printable.h"
+#include "platform/huge_pages.h"
+#include "platform/input_files.h"
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"
-#include "tool/cat.h"
-#include "tool/unpack.h"
-#include "tool/work_pack.h"
-#include "platform/processors.h"
-#include "platform/terminal.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
+#include "platform/processors.h"
+#include "platform/terminal.h"
+#include "tool/cat.h"
+#include "tool/pack_report.h"
+#include "tool/unpack.h"
+#include "tool/work_pack.h"
 
 namespace varnex {
 namespace {
@@ -140,7 +142,8 @@ int inventory_command(const Run& r, bool testing) {
         return kUsageError;
     }
     CollectingReporter unused;
-    const RunContext run{unused, host_files(r.text == TextMode::bytes), nullptr, r.text};
+    Heap heap(kHeapBudget, advise_huge_pages);
+    const RunContext run{unused, host_files(r.text == TextMode::bytes), heap, nullptr, r.text};
     const ListingResult listed = r.json && !testing ? print_json(run, r.words, console_out_utf8)
                                                     : print_listing(run, r.words, testing, console_out);
     const InventoryHead& head = listed.head;

@@ -19,6 +19,7 @@
 #include "output/output_file.h"
 #include "output/output_set.h"
 #include "platform/host_files.h"
+#include "platform/input_files.h"
 #include "platform/host_path.h"
 #include "platform/sha256.h"
 #include "tool/listing.h"
@@ -33,6 +34,12 @@ namespace {
 // write of the entry, reported as any other. The figure is large enough
 // that the count of the room never asks for a measure.
 int64_t never_short(const std::string&) { return int64_t{1} << 60; }
+
+// What the containers' runs share on the host: the character set's
+// conversions, the output layer's temporary names and the signal handler's
+// list of them. Each run holds it while it names, writes and records an
+// entry; the conversions themselves, and the digests, run at once.
+std::mutex g_host_state;
 
 // Where a container's files and base are found on the host.
 struct Located {
@@ -84,6 +91,7 @@ public:
     bool opened = false;
 
     void head(const InventoryHead& head) override {
+        const std::lock_guard<std::mutex> hold(g_host_state);
         if (head.unreadable_words != nullptr) {
             std::string line = head.unreadable_words;
             if (head.unreadable) line += ": " + english_text(*head.unreadable, options_.text);
@@ -99,6 +107,9 @@ public:
 
     void entry(const InventoryEntry& e) override {
         if (!opened || e.control) return;
+        std::optional<std::string> digest;
+        if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.bytes);
+        const std::lock_guard<std::mutex> hold(g_host_state);
         ManifestEntry m;
         m.record = e.record;
         m.result = outcome_name(e.outcome);
@@ -113,7 +124,7 @@ public:
                 m.error = "left out: no --include pattern matches its name";
                 ++left_out_;
             } else {
-                write(e, m);
+                write(e, *digest, m);
             }
         }
         counters_.entries_done.fetch_add(1, std::memory_order_relaxed);
@@ -121,6 +132,7 @@ public:
     }
 
     void finish() {
+        const std::lock_guard<std::mutex> hold(g_host_state);
         // A later name that differs only in case replaced the earlier file,
         // as varnex's own writes do; a write that was tried removed it even
         // where it failed.
@@ -155,11 +167,11 @@ private:
             if (glob_matches(glob, host, options_.text)) return true;
         return false;
     }
-    void write(const InventoryEntry& e, ManifestEntry& m) {
+    void write(const InventoryEntry& e, const std::string& digest, ManifestEntry& m) {
         CollectingReporter collected;
         if (write_output_file(collected, target_, e.name, e.bytes.data(), e.written_size)) {
             m.size = e.written_size;
-            m.sha256 = sha256_hex(e.bytes);
+            m.sha256 = digest;
             ++written_;
             bytes_ += e.written_size;
             counters_.bytes_written.fetch_add(e.written_size, std::memory_order_relaxed);
@@ -200,7 +212,9 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
                               UnpackCounters& counters) {
     ContainerRun run;
     const bool dos = options.text == TextMode::bytes;
+    std::unique_lock<std::mutex> hold(g_host_state);
     const Located where = locate(c, dos);
+    hold.unlock();
     ManifestContainer record;
     record.folder = where.folder;
     record.mode = where.mode;
@@ -214,6 +228,7 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
                                       : k == 0                                    ? c.word
                                       : where.mode == ManifestMode::data ? index_table_path(c.word, dos)
                                                                          : c.word;
+            hold.lock();
             run.err = "varnex-tool: " + printable(word, options.text) + ": " + why + "; skipped\n";
             run.failed = true;
             return run;
@@ -221,7 +236,8 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
         record.base.push_back(std::move(file));
     }
     CollectingReporter unused;
-    const RunContext context{unused, host_files(dos), nullptr, options.text};
+    Heap heap;  // each container's own, so that any number convert at once
+    const RunContext context{unused, host_files(dos), heap, nullptr, options.text};
     const std::string folder_host = below(work_host, where.folder);
     Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters);
     take_inventory(context, where.words, unpacker);
@@ -295,10 +311,7 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
             finished.notify_all();
         }
     };
-    // The heap's budget is one for the whole process: two conversions at
-    // once would share it, and an entry that fits alone could fail beside
-    // another. Until each run has a heap of its own, one at a time.
-    const unsigned jobs = std::max(1u, std::min<unsigned>({options.jobs, static_cast<unsigned>(n), 1u}));
+    const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(n)));
     std::optional<ProgressLine> progress;
     if (options.progress && !options.quiet) progress.emplace(counters);
     std::vector<std::thread> workers;
@@ -316,6 +329,8 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
         }
         ContainerRun& r = runs[i];
         const auto print = [&] {
+            // Showing a line may convert its text, as the runs do.
+            const std::lock_guard<std::mutex> hold(g_host_state);
             err << r.err;
             err.flush();
             if (!options.quiet) out << r.out;

@@ -6,8 +6,9 @@
 #include "base/path_rule.h"
 #include "containers/archive.h"
 #include "platform/absolute_path.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "base/byte_source.h"
+#include "platform/input_files.h"
+#include "base/heap.h"
 #include "platform/host_files.h"
 #include "platform/host_path.h"
 #include "platform/sha256.h"
@@ -26,7 +27,7 @@ std::string below(const std::string& host_dir, const std::string& name) {
 
 uint64_t base_file_limit(ManifestMode mode, size_t k) {
     if (mode != ManifestMode::data) return 2ull * kMaxArchiveField;
-    return k == 0 ? 0xFFFFFFFFull : heap_budget();
+    return k == 0 ? 0xFFFFFFFFull : kHeapBudget;
 }
 
 bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,

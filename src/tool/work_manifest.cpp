@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/hex_text.h"
 #include "output/output_file.h"
 
 namespace varnex {

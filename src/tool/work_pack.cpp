@@ -8,12 +8,13 @@
 
 #include "base/folded_names.h"
 #include "base/path_rule.h"
+#include "base/hex_text.h"
 #include "base/printable.h"
 #include "drivers/container_mode.h"
 #include "drivers/data_file_run.h"
 #include "output/output_set.h"
 #include "pack/pack.h"
-#include "platform/heap.h"
+#include "base/heap.h"
 #include "platform/host_files.h"
 #include "platform/sha256.h"
 #include "tool/pack_report.h"
@@ -135,10 +136,10 @@ class FolderReader final : public DirReader {
 public:
     std::optional<Bytes> read(const DirFile& file, std::string& why) const override {
         Bytes bytes;
-        switch (read_whole_file(paths.at(file.host), heap_budget(), bytes)) {
+        switch (read_whole_file(paths.at(file.host), kHeapBudget, bytes)) {
             case WholeFile::read: return bytes;
             case WholeFile::too_large:
-                why = "it is more than the " + std::to_string(heap_budget() >> 20) + " MiB that varnex holds of any entry";
+                why = "it is more than the " + std::to_string(kHeapBudget >> 20) + " MiB that varnex holds of any entry";
                 break;
             case WholeFile::cut_short: why = "the file was cut short while pack read it (another program is changing it)"; break;
             case WholeFile::failed: why = std::string("the file cannot be read: ") + std::strerror(errno); break;
@@ -205,7 +206,8 @@ void rebuild(const ManifestContainer& c, HeldBase& held, const FolderState& fold
         r.reader.paths[f.host] = l.path;
         r.input.files.push_back(std::move(f));
     }
-    r.outcome = pack_in_memory(r.input, r.rebuilt);
+    Heap heap;
+    r.outcome = pack_in_memory(heap, r.input, r.rebuilt);
 }
 
 std::string folder_shown(const ManifestContainer& c, TextMode text) { return printable(c.folder, text); }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -49,18 +49,18 @@ Bytes framed_but_small(uint8_t kind) {
 class ArchiveEntry : public ::testing::Test {
 protected:
     void SetUp() override { reading.palette = palette.data(); }
-    void TearDown() override { heap_set_budget(kHeapBudget); }
 
     // One load, with the checks that hold on every outcome.
     Loaded load(const std::string& path, int32_t index) {
         return load_checked(
-            [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
+            heap, [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
                 return load_archive_entry(io, reading, p, i, block, size);
             },
             path, index);
     }
 
     const Bytes palette = palette_block(3);
+    Heap heap;
     ScratchDir dir;
     ArchiveReading reading;
 };
@@ -314,7 +314,7 @@ TEST_F(ArchiveEntry, ReportsADecoderThatOutgrowsTheHeap) {
     const int e = archive.add('E', framed('E', kFramesE));
     archive.write(dir / "STAGE.BGK");
     // Room for the directory, but decoder blocks of only 200 bytes.
-    heap_set_budget(30000 + 200);
+    heap.budget = 30000 + 200;
     for (const int index : {f, e}) {
         const Loaded got = load(dir / "STAGE.BGK", index);
         EXPECT_EQ(got.result, -1);
@@ -350,7 +350,7 @@ TEST_F(ArchiveEntry, SurvivesEveryTruncationOfTheArchive) {
     for (int index = 0; index < archive.next_index(); ++index) whole.push_back(load(dir / "FULL.BGK", index));
     ASSERT_EQ(whole[3].result, 2);
 
-    heap_set_budget(1 << 20);  // keeps the decoders' blocks small
+    heap.budget = 1 << 20;  // keeps the decoders' blocks small
     for (size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(testing::Message() << "length " << length);
         write_file(dir / "STAGE.BGK", Bytes(full.begin(), full.begin() + static_cast<long>(length)));

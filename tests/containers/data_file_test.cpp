@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -32,12 +32,11 @@ Bytes framed_but_small() { return sprite_entry('N', {frame(4, 4, 1)}, {1, 2, 3, 
 class DataEntry : public ::testing::Test {
 protected:
     void SetUp() override { reading.palette = palette.data(); }
-    void TearDown() override { heap_set_budget(kHeapBudget); }
 
     // One load, with the checks that hold on every outcome.
     Loaded load(const std::string& path, int32_t index) {
         return load_checked(
-            [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
+            heap, [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
                 return load_data_entry(io, reading, p, i, block, size);
             },
             path, index);
@@ -51,6 +50,7 @@ protected:
     }
 
     const Bytes palette = palette_block(5);
+    Heap heap;
     ScratchDir dir;
     Bytes index;
     DataFileReading reading;
@@ -205,7 +205,7 @@ TEST_F(DataEntry, ReportsASetThatOutgrowsTheHeap) {
     DataFileWriter files;
     files.add("ENTRY", "SGN", framed());
     use(files);
-    heap_set_budget(30000 + 200);
+    heap.budget = 30000 + 200;
     const Loaded got = load(dir / "GAME.DAT", 0);
     EXPECT_EQ(got.result, -1);
     EXPECT_EQ(got.err, diagnostic(msg::expand_capacity));
@@ -246,7 +246,7 @@ TEST_F(DataEntry, SurvivesEveryTruncationOfTheDataFile) {
     for (size_t i = 0; i < std::size(entries); ++i) whole.push_back(load(dir / "GAME.DAT", static_cast<int32_t>(i)));
     ASSERT_EQ(whole[1].result, 2);
 
-    heap_set_budget(1 << 20);  // keeps the builder's blocks small
+    heap.budget = 1 << 20;  // keeps the builder's blocks small
     const Bytes full = files.data_bytes();
     for (size_t length = 0; length < full.size(); ++length) {
         SCOPED_TRACE(testing::Message() << "length " << length);

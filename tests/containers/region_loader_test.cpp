@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "diagnostics/reporter.h"
+#include "platform/file_source.h"
+#include "platform/input_files.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -33,8 +35,6 @@ Bytes counting(size_t size) {
 
 class RegionLoader : public ::testing::Test {
 protected:
-    void TearDown() override { heap_set_budget(kHeapBudget); }
-
     struct Load {
         int32_t result;
         Bytes data;
@@ -44,12 +44,12 @@ protected:
     // Runs one load and checks what must hold on either outcome: nothing
     // stays open, and the heap holds exactly the handed-out block.
     Load load(const std::string& path, int32_t size, int32_t offset) {
-        const uint32_t heap_before = heap_bytes_in_use();
+        const uint32_t heap_before = heap.in_use;
         const int fds_before = open_descriptors();
         Block block;
         ConsoleReporter reporter;
         testing::internal::CaptureStderr();
-        const int32_t result = load_file_region(Reading{reporter, host_files()}, path, size, offset, block);
+        const int32_t result = load_file_region(Reading{reporter, host_files(), heap}, path, size, offset, block);
         Load out{result, {}, testing::internal::GetCapturedStderr()};
         EXPECT_EQ(open_descriptors(), fds_before) << path;
         if (result >= 0) {
@@ -60,10 +60,11 @@ protected:
             EXPECT_FALSE(block) << "a failed load hands out no block";
         }
         block.reset();
-        EXPECT_EQ(heap_bytes_in_use(), heap_before) << path;
+        EXPECT_EQ(heap.in_use, heap_before) << path;
         return out;
     }
 
+    Heap heap;
     ScratchDir dir;
 };
 
@@ -144,7 +145,7 @@ TEST_F(RegionLoader, ShowsControlBytesOfThePathAsQuestionMarks) {
 
 TEST_F(RegionLoader, RefusesABlockBeyondTheHeapBeforeOpening) {
     // The file is missing too: the allocation comes first, so its line is the one.
-    heap_set_budget(100);
+    heap.budget = 100;
     const Load r = load(dir / "MISSING.BIN", 200, 0);
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(r.err, diagnostic(msg::alloc_failed));
@@ -180,6 +181,7 @@ protected:
         return *source;
     }
 
+    Heap heap;
     Bytes file;
     FILE* stream = nullptr;
     std::unique_ptr<FileSource> source;
@@ -190,11 +192,11 @@ TEST_F(ReadBlock, ReadsTheNextBytesAndLeavesTheStreamAfterThem) {
     ASSERT_EQ(std::fseek(stream, 3, SEEK_SET), 0);
     for (const int32_t size : {10, 2 * 32768 + 100}) {
         const long from = std::ftell(stream);
-        const uint32_t heap_before = heap_bytes_in_use();
-        Block b = read_block(reporter, input(), size);
+        const uint32_t heap_before = heap.in_use;
+        Block b = read_block(heap, reporter, input(), size);
         ASSERT_TRUE(b);
         EXPECT_EQ(b.capacity(), size);
-        EXPECT_EQ(heap_bytes_in_use(), heap_before + static_cast<uint32_t>(size));
+        EXPECT_EQ(heap.in_use, heap_before + static_cast<uint32_t>(size));
         EXPECT_EQ(block_bytes(b, size), Bytes(file.begin() + from, file.begin() + from + size));
         EXPECT_EQ(std::ftell(stream), from + size);
     }
@@ -204,12 +206,12 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
     ASSERT_EQ(std::fseek(stream, 5, SEEK_SET), 0);
     for (const int32_t size : {0, -1, -32768}) {
         SCOPED_TRACE(size);
-        const uint32_t heap_before = heap_bytes_in_use();
+        const uint32_t heap_before = heap.in_use;
         testing::internal::CaptureStderr();
-        Block b = read_block(reporter, input(), size);
+        Block b = read_block(heap, reporter, input(), size);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::alloc_failed));
         EXPECT_FALSE(b);
-        EXPECT_EQ(heap_bytes_in_use(), heap_before);
+        EXPECT_EQ(heap.in_use, heap_before);
         EXPECT_EQ(std::ftell(stream), 5);
         EXPECT_EQ(std::fgetc(stream), file[5]);
         std::fseek(stream, 5, SEEK_SET);
@@ -219,17 +221,17 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
 TEST_F(ReadBlock, FailsOnAShortPieceAndLeavesTheStreamOpen) {
     // The last piece of three comes back short.
     ASSERT_EQ(std::fseek(stream, 200, SEEK_SET), 0);
-    const uint32_t heap_before = heap_bytes_in_use();
+    const uint32_t heap_before = heap.in_use;
     const int fds_before = open_descriptors();
     testing::internal::CaptureStderr();
-    Block b = read_block(reporter, input(), 2 * 32768 + 101);
+    Block b = read_block(heap, reporter, input(), 2 * 32768 + 101);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::block_read_failed));
     EXPECT_FALSE(b);
-    EXPECT_EQ(heap_bytes_in_use(), heap_before);
+    EXPECT_EQ(heap.in_use, heap_before);
     EXPECT_EQ(open_descriptors(), fds_before);
     // Still usable: the caller may position it and read again.
     ASSERT_EQ(std::fseek(stream, 0, SEEK_SET), 0);
-    Block again = read_block(reporter, input(), 4);
+    Block again = read_block(heap, reporter, input(), 4);
     ASSERT_TRUE(again);
     EXPECT_EQ(block_bytes(again, 4), Bytes(file.begin(), file.begin() + 4));
 }

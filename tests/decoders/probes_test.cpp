@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "diagnostics/messages.h"
+#include "platform/file_source.h"
 #include "support/formats.h"
 
 namespace varnex::test {

@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/capacity.h"
 #include "decoders/probes.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
+#include "platform/file_source.h"
 #include "support/checks.h"
 #include "support/formats.h"
 
@@ -34,12 +35,14 @@ struct Build {
     Bytes bytes() const { return Bytes(block.data(), block.data() + (out_size > 0 ? out_size : 0)); }
 };
 
-// The palette block the builds copy from; the fixture sets it.
+// The palette block the builds copy from and the heap they take their blocks
+// from; the fixture sets them.
 const uint8_t* palette_in_use = nullptr;
+Heap* heap_in_use = nullptr;
 
 Build build_from(FILE* stream, uint8_t kind, int32_t stored_size) {
     FileSource input(stream, false);
-    Reported r = as_reported(build_sprite_set(input, kind, stored_size, palette_in_use));
+    Reported r = as_reported(build_sprite_set(*heap_in_use, input, kind, stored_size, palette_in_use));
     return {std::move(r.block), r.out_size, r.err, std::ftell(stream)};
 }
 
@@ -53,20 +56,23 @@ const Bytes kNoPlanes{0x80, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 class SpriteSet : public testing::Test {
 protected:
-    void SetUp() override { palette_in_use = palette_.data(); }
+    void SetUp() override {
+        palette_in_use = palette_.data();
+        heap_in_use = &heap;
+    }
     void TearDown() override {
         palette_in_use = nullptr;
-        heap_set_budget(kHeapBudget);
+        heap_in_use = nullptr;
     }
 
     // A failure: reported once, nothing handed out, the heap as it was.
-    static void expect_fails(const Bytes& entry, uint8_t kind, const Message& m, const std::string& name) {
-        const uint32_t in_use = heap_bytes_in_use();
+    void expect_fails(const Bytes& entry, uint8_t kind, const Message& m, const std::string& name) {
+        const uint32_t in_use = heap.in_use;
         const Build b = build(entry, kind, 0);
         EXPECT_EQ(b.out_size, -1) << name;
         EXPECT_FALSE(b.block) << name;
         EXPECT_EQ(b.err, diagnostic(m)) << name;
-        EXPECT_EQ(heap_bytes_in_use(), in_use) << name;
+        EXPECT_EQ(heap.in_use, in_use) << name;
     }
 
     // An accepted set, compared in full, with the stream just after the end
@@ -81,8 +87,8 @@ protected:
 
     // The output block will hold exactly capacity bytes for a list of
     // `records` records (their palette list is held while it is sized).
-    static void limit_capacity_to(uint32_t capacity, uint32_t records) {
-        heap_set_budget(heap_bytes_in_use() + 2 * records + static_cast<uint32_t>(kDecoderReserve) + capacity);
+    void limit_capacity_to(uint32_t capacity, uint32_t records) {
+        heap.budget = heap.in_use + 2 * records + static_cast<uint32_t>(kDecoderReserve) + capacity;
     }
 
     Bytes palette(int number) const {
@@ -90,6 +96,7 @@ protected:
     }
 
     const Bytes palette_ = palette_block(5);
+    Heap heap;
 };
 
 TEST_F(SpriteSet, SingleRecordIsAcceptedOnlyAboveTheStoredSize) {
@@ -97,7 +104,7 @@ TEST_F(SpriteSet, SingleRecordIsAcceptedOnlyAboveTheStoredSize) {
     const Bytes want = Bytes{'K', 'T', '2', 'E', 1, 0, 1, 0} + palette(7) + Bytes{10, 20, 255, 0};
     ASSERT_TRUE(Bytes(palette_.begin() + 226, palette_.begin() + 258) == palette(7));
 
-    const uint32_t in_use = heap_bytes_in_use();
+    const uint32_t in_use = heap.in_use;
     Build b = build(entry, 'E', 10);
     ASSERT_EQ(b.out_size, 44) << b.err;
     EXPECT_TRUE(b.bytes() == want);
@@ -107,7 +114,7 @@ TEST_F(SpriteSet, SingleRecordIsAcceptedOnlyAboveTheStoredSize) {
     // Handed out at the capacity it was sized to, while the palette list
     // (2 bytes) was still held; the list is gone now.
     EXPECT_EQ(b.block.capacity(), static_cast<int32_t>(kHeapBudget - in_use - 2) - kDecoderReserve);
-    EXPECT_EQ(heap_bytes_in_use(), in_use + static_cast<uint32_t>(b.block.capacity()));
+    EXPECT_EQ(heap.in_use, in_use + static_cast<uint32_t>(b.block.capacity()));
     b.block.reset();
 
     EXPECT_EQ(build(entry, 'E', 43).out_size, 44);
@@ -117,7 +124,7 @@ TEST_F(SpriteSet, SingleRecordIsAcceptedOnlyAboveTheStoredSize) {
         EXPECT_FALSE(declined.block) << stored;
         EXPECT_EQ(declined.err, "") << stored;
         EXPECT_EQ(declined.position, 10) << stored;
-        EXPECT_EQ(heap_bytes_in_use(), in_use) << stored;
+        EXPECT_EQ(heap.in_use, in_use) << stored;
     }
 }
 
@@ -275,10 +282,10 @@ TEST_F(SpriteSet, CapacityBoundsTheHeaderAndEveryItem) {
 }
 
 TEST_F(SpriteSet, NoRoomLeftForTheBlock) {
-    heap_set_budget(heap_bytes_in_use() + 1);
+    heap.budget = heap.in_use + 1;
     expect_fails(Bytes{10, 20, 255, 7} + kNoPlanes, 'E', msg::alloc_failed, "no room for the palette list");
     for (const uint32_t short_by : {0u, 1u, 20000u}) {
-        heap_set_budget(heap_bytes_in_use() + 2 + static_cast<uint32_t>(kDecoderReserve) - short_by);
+        heap.budget = heap.in_use + 2 + static_cast<uint32_t>(kDecoderReserve) - short_by;
         expect_fails(Bytes{10, 20, 255, 7} + kNoPlanes, 'E', msg::expand_capacity,
                      "short by " + std::to_string(short_by));
     }
@@ -360,7 +367,7 @@ Build build_faulty(FaultyStream& state, uint8_t kind) {
     Build b;
     {
         FileSource input(f, true);
-        Reported r = as_reported(build_sprite_set(input, kind, 0, palette_in_use));
+        Reported r = as_reported(build_sprite_set(*heap_in_use, input, kind, 0, palette_in_use));
         b = {std::move(r.block), r.out_size, r.err, -1};
     }
     return b;
@@ -375,7 +382,7 @@ TEST_F(SpriteSet, EveryFailedReadOrSeekIsReportedOnce) {
     plane_data.insert(plane_data.end(), {5, 6, 7, 8});
     const Bytes want = expected_kt2('N', frames, &palette_, plane_data);
 
-    const uint32_t in_use = heap_bytes_in_use();
+    const uint32_t in_use = heap.in_use;
     int read_faults = 0;
     for (int n = 0;; ++n) {
         ASSERT_LT(n, 500);
@@ -393,7 +400,7 @@ TEST_F(SpriteSet, EveryFailedReadOrSeekIsReportedOnce) {
         ++read_faults;
         EXPECT_EQ(b.out_size, -1) << "read " << n;
         EXPECT_EQ(b.err, diagnostic(msg::data_read_failed)) << "read " << n;
-        EXPECT_EQ(heap_bytes_in_use(), in_use) << "read " << n;
+        EXPECT_EQ(heap.in_use, in_use) << "read " << n;
     }
     // Every pass reads: the end marks (3), the palette bytes (3), the
     // records (at least 3) and the plane stream.
@@ -415,7 +422,7 @@ TEST_F(SpriteSet, EveryFailedReadOrSeekIsReportedOnce) {
             ++seek_faults;
         else
             EXPECT_EQ(b.err, diagnostic(msg::tell_failed)) << "seek " << n;
-        EXPECT_EQ(heap_bytes_in_use(), in_use) << "seek " << n;
+        EXPECT_EQ(heap.in_use, in_use) << "seek " << n;
     }
     // Skips in the first two passes (6 and 3) and the two seeks back.
     EXPECT_GE(seek_faults, 11);
@@ -428,12 +435,12 @@ TEST_F(SpriteSet, RecordsThatChangeBetweenPassesAreAReadFailure) {
     FaultyStream state{frame_list('E', {frame(4, 4, 1), frame(4, 4, 2)}) + planes};
     state.later = frame_list('E', {frame(4, 4, 3), frame(4, 4, 4)}) + planes;
     state.replacing_rewind = 2;
-    const uint32_t in_use = heap_bytes_in_use();
+    const uint32_t in_use = heap.in_use;
     const Build b = build_faulty(state, 'E');
     ASSERT_EQ(state.rewinds, 2);
     EXPECT_EQ(b.out_size, -1);
     EXPECT_EQ(b.err, diagnostic(msg::data_read_failed));
-    EXPECT_EQ(heap_bytes_in_use(), in_use);
+    EXPECT_EQ(heap.in_use, in_use);
 }
 
 #endif  // _WIN32
@@ -450,13 +457,13 @@ TEST_F(SpriteSet, PositionOfAPipeCannotBeTaken) {
     close(fds[1]);
     FILE* f = fdopen(fds[0], "rb");
     ASSERT_NE(f, nullptr);
-    const uint32_t in_use = heap_bytes_in_use();
+    const uint32_t in_use = heap.in_use;
     const Build b = build_from(f, 'E', 0);
     std::fclose(f);
     EXPECT_EQ(b.out_size, -1);
     EXPECT_FALSE(b.block);
     EXPECT_EQ(b.err, diagnostic(msg::tell_failed));
-    EXPECT_EQ(heap_bytes_in_use(), in_use);
+    EXPECT_EQ(heap.in_use, in_use);
 }
 
 TEST_F(SpriteSet, HeaderPartsBeyond32767BytesHaveExactSizes) {

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/heap.h"
 #include "decoders/capacity.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
+#include "platform/file_source.h"
 #include "support/checks.h"
 #include "support/formats.h"
 
@@ -23,10 +24,13 @@ struct Expansion {
     Bytes bytes() const { return Bytes(block.data(), block.data() + (out_size > 0 ? out_size : 0)); }
 };
 
+// The heap the expansions of this file take their blocks from.
+Heap heap;
+
 Expansion expand(const Bytes& stream, int32_t stored_size) {
     Stream s = stream_of(stream);
     FileSource input(s.get(), false);
-    Reported r = as_reported(expand_type_f(input, stored_size));
+    Reported r = as_reported(expand_type_f(heap, input, stored_size));
     return {std::move(r.block), r.out_size, r.err, std::ftell(s.get())};
 }
 
@@ -44,12 +48,12 @@ void expect_expands_to(const Bytes& stream, const Bytes& want, const std::string
 
 // A failure: reported once, nothing handed out, the heap as it was.
 void expect_fails(const Bytes& stream, const Message& m, const std::string& name) {
-    const uint32_t in_use = heap_bytes_in_use();
+    const uint32_t in_use = heap.in_use;
     const Expansion e = expand(stream, 0);
     EXPECT_EQ(e.out_size, -1) << name;
     EXPECT_FALSE(e.block) << name;
     EXPECT_EQ(e.err, diagnostic(m)) << name;
-    EXPECT_EQ(heap_bytes_in_use(), in_use) << name;
+    EXPECT_EQ(heap.in_use, in_use) << name;
 }
 
 Bytes repeat(const Bytes& unit, size_t times) {
@@ -158,7 +162,7 @@ TEST(ExpandTypeF, AcceptsWhenLargerOrAnSgImageAboveTheThreshold) {
         {"only the end marker", {}, 3, false},
     };
     for (const auto& c : cases) {
-        const uint32_t in_use = heap_bytes_in_use();
+        const uint32_t in_use = heap.in_use;
         const Bytes stream = encode_type_f(c.data);
         const Expansion e = expand(stream, c.stored_size);
         EXPECT_EQ(e.err, "") << c.name;
@@ -169,17 +173,18 @@ TEST(ExpandTypeF, AcceptsWhenLargerOrAnSgImageAboveTheThreshold) {
         } else {
             EXPECT_EQ(e.out_size, 0) << c.name;
             EXPECT_FALSE(e.block) << c.name;
-            EXPECT_EQ(heap_bytes_in_use(), in_use) << c.name;
+            EXPECT_EQ(heap.in_use, in_use) << c.name;
         }
     }
 }
 
 class ExpandTypeFCapacity : public testing::Test {
 protected:
-    void TearDown() override { heap_set_budget(kHeapBudget); }
+    void TearDown() override { heap.budget = kHeapBudget; }
+
     // The block will hold exactly capacity bytes.
     static void limit_capacity_to(uint32_t capacity) {
-        heap_set_budget(heap_bytes_in_use() + static_cast<uint32_t>(kDecoderReserve) + capacity);
+        heap.budget = heap.in_use + static_cast<uint32_t>(kDecoderReserve) + capacity;
     }
 };
 
@@ -202,7 +207,7 @@ TEST_F(ExpandTypeFCapacity, OutputMayFillTheBlockButNotOverflowIt) {
 
 TEST_F(ExpandTypeFCapacity, NoRoomLeftForTheBlock) {
     for (const uint32_t reserve_short : {0u, 1u, 29999u}) {
-        heap_set_budget(heap_bytes_in_use() + static_cast<uint32_t>(kDecoderReserve) - reserve_short);
+        heap.budget = heap.in_use + static_cast<uint32_t>(kDecoderReserve) - reserve_short;
         const std::string name = "short by " + std::to_string(reserve_short);
         expect_fails(TypeFWriter().literal(1).finish(), msg::expand_capacity, name + ", literal");
         expect_fails(TypeFWriter().reference(1, 1).finish(), msg::expand_capacity, name + ", reference");

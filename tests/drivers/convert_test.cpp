@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "cli/varnex_main.h"
-#include "platform/heap.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
@@ -72,6 +72,7 @@ TEST(OneProcess, EachRunGivesWhatAFreshProcessGives) {
 #else
     ::setenv("LC_ALL", "C", 1);
 #endif
+    Heap heap;  // one for every run, as one process's would be
     for (size_t k = 0; k < runs.size(); ++k) {
         SCOPED_TRACE(runs[k][0] + " " + (runs[k].size() > 1 ? runs[k][1] : ""));
         const std::string fresh_dir = "fresh" + std::to_string(k);
@@ -92,7 +93,7 @@ TEST(OneProcess, EachRunGivesWhatAFreshProcessGives) {
         ASSERT_EQ(::chdir(dir.path().c_str()), 0);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const int status = varnex_main(static_cast<int>(words.size()), argv.data());
+        const int status = varnex_main(static_cast<int>(words.size()), argv.data(), heap);
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(::chdir(saved.c_str()), 0);
@@ -103,7 +104,7 @@ TEST(OneProcess, EachRunGivesWhatAFreshProcessGives) {
         EXPECT_EQ(err, fresh.err);
         EXPECT_FALSE(files_in(dir / fresh_dir).empty());
         EXPECT_EQ(files_in(dir / same_dir), files_in(dir / fresh_dir));
-        EXPECT_EQ(heap_bytes_in_use(), 0u);
+        EXPECT_EQ(heap.in_use, 0u);
     }
 }
 

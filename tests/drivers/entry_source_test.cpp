@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/reporter.h"
-#include "platform/heap.h"
 
 namespace varnex {
 namespace {
@@ -25,27 +25,29 @@ struct FakeRecord {
 
 class FakeEntries final : public EntrySource {
 public:
-    explicit FakeEntries(std::vector<FakeRecord> records) : records_(std::move(records)) {}
+    FakeEntries(Heap& heap, std::vector<FakeRecord> records) : heap_(heap), records_(std::move(records)) {}
     int32_t records() const override { return static_cast<int32_t>(records_.size()); }
     bool selected(int32_t i) const override { return records_[static_cast<size_t>(i)].selected; }
     int32_t stored_size(int32_t i) const override { return records_[static_cast<size_t>(i)].size; }
     std::string output_name(int32_t i, EntryResult) const override { return "R" + std::to_string(i); }
     EntryResult load(int32_t i, Block& block, int32_t& size) const override {
         const FakeRecord& r = records_[static_cast<size_t>(i)];
-        if (r.keeps_a_block) kept.push_back(Block::allocate(16));
+        if (r.keeps_a_block) kept.push_back(Block::allocate(heap_, 16));
         if (r.size == 0) return EntryResult::failed;
-        block = Block::allocate(r.size);
+        block = Block::allocate(heap_, r.size);
         size = r.size;
         return EntryResult::stored;
     }
     mutable std::vector<Block> kept;
 
 private:
+    Heap& heap_;
     std::vector<FakeRecord> records_;
 };
 
 TEST(WalkEntries, VisitsTheSelectedRecordsInOrderUntilTheVisitStops) {
-    const FakeEntries entries({{10}, {20, false}, {0}, {30}});
+    Heap heap;
+    const FakeEntries entries(heap, {{10}, {20, false}, {0}, {30}});
     std::vector<std::string> seen;
     const bool all = walk_entries(entries, nullptr, [&](LoadedEntry& e) {
         seen.push_back(e.name + (e.result == EntryResult::failed ? " failed" : " " + std::to_string(e.size)));
@@ -64,10 +66,12 @@ TEST(WalkEntries, VisitsTheSelectedRecordsInOrderUntilTheVisitStops) {
 }
 
 TEST(WalkEntries, WarnsOfEveryRecordThatLeftTheHeapOtherThanItFoundIt) {
-    const FakeEntries entries({{10}, {10, true, true}, {10}, {10, true, true}});
+    Heap heap;
+    const FakeEntries entries(heap, {{10}, {10, true, true}, {10}, {10, true, true}});
     ConsoleReporter reporter;
+    const HeapCheck check{heap, reporter};
     CaptureStdout();
-    walk_entries(entries, &reporter, [](LoadedEntry&) { return true; });
+    walk_entries(entries, &check, [](LoadedEntry&) { return true; });
     EXPECT_EQ(GetCapturedStdout(), "heap left unmatch!\nheap left unmatch!\n");
     CaptureStdout();
     walk_entries(entries, nullptr, [](LoadedEntry&) { return true; });
@@ -85,15 +89,16 @@ TEST(FindPaletteBlock, TakesTheFirstStoredBlockOfItsSizeOrStopsAtAFailure) {
         {{{10}, {0}, {kPaletteBlockSize}}, PaletteSearch::failed, -1},
         {{}, PaletteSearch::none, -1},
     };
+    Heap heap;
     for (const Case& c : cases) {
-        const uint32_t in_use = heap_bytes_in_use();
+        const uint32_t in_use = heap.in_use;
         Block palette;
         int32_t record = -1;
-        EXPECT_EQ(find_palette_block(FakeEntries(c.records), palette, &record), c.outcome);
+        EXPECT_EQ(find_palette_block(FakeEntries(heap, c.records), palette, &record), c.outcome);
         EXPECT_EQ(record, c.record);
         EXPECT_EQ(bool(palette), c.outcome == PaletteSearch::found);
         palette.reset();
-        EXPECT_EQ(heap_bytes_in_use(), in_use);
+        EXPECT_EQ(heap.in_use, in_use);
     }
 }
 

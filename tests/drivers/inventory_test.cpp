@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "base/byte_source.h"
+#include "base/heap.h"
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
@@ -29,7 +30,8 @@ TEST(Inventory, RunsOneAfterAnotherLeaveNothingBehind) {
     shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
 
     CollectingReporter reporter;
-    const RunContext run{reporter, host_files(), nullptr, TextMode::bytes};
+    Heap heap;
+    const RunContext run{reporter, host_files(), heap, nullptr, TextMode::bytes};
     for (int round = 0; round < 2; ++round) {
         const Inventory gr = take_inventory(run, {dir / "CTRL.AGK", dir / "GR.BGK"});
         ASSERT_EQ(gr.entries.size(), 1u);
@@ -41,7 +43,7 @@ TEST(Inventory, RunsOneAfterAnotherLeaveNothingBehind) {
         EXPECT_EQ(pair.directory_bytes, 2048);
         EXPECT_EQ(pair.entries[0].outcome, EntryOutcome::sprite_set);
         EXPECT_EQ(pair.entries[0].name, "BSTAN000.KT2");
-        EXPECT_EQ(heap_bytes_in_use(), 0u);
+        EXPECT_EQ(heap.in_use, 0u);
     }
     EXPECT_TRUE(reporter.diagnostics.empty());
 }

@@ -4,11 +4,11 @@
 // and to one byte more.
 #include <gtest/gtest.h>
 
+#include "base/heap.h"
 #include "containers/archive.h"
 #include "decoders/capacity.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/messages.h"
-#include "platform/heap.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

@@ -9,30 +9,21 @@
 #include <optional>
 #include <vector>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "decoders/capacity.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
 #include "support/formats.h"
 
 namespace varnex::test {
 
 namespace detail {
 
-// While it lives, the decoders' block is 3 MiB (enough for every expansion
-// of these tests) instead of nearly the whole budget, which keeps thousands
-// of decodes cheap.
-class SmallBlock {
-public:
-    SmallBlock() : saved_(heap_budget()) { heap_set_budget(heap_bytes_in_use() + kDecoderReserve + (3u << 20)); }
-    SmallBlock(const SmallBlock&) = delete;
-    SmallBlock& operator=(const SmallBlock&) = delete;
-    ~SmallBlock() { heap_set_budget(saved_); }
-
-private:
-    uint32_t saved_;
-};
+// Each expansion has a heap of its own whose budget makes the decoders' block
+// 3 MiB (enough for every expansion of these tests) instead of nearly the
+// whole default budget, which keeps thousands of decodes cheap.
+inline constexpr uint32_t kSmallBlockBudget = kDecoderReserve + (3u << 20);
 
 }  // namespace detail
 
@@ -40,8 +31,8 @@ private:
 // stops before the stream's last byte.
 inline std::optional<Bytes> expand_type_f_stream(const Bytes& stream) {
     MemorySource input(stream);
-    const detail::SmallBlock small;
-    const Decoded d = expand_type_f(input, 0);
+    Heap heap(detail::kSmallBlockBudget);
+    const Decoded d = expand_type_f(heap, input, 0);
     if (failed(d.status) || input.tell() != static_cast<int64_t>(stream.size())) return std::nullopt;
     return Bytes(d.block.data(), d.block.data() + d.size);
 }
@@ -62,8 +53,8 @@ inline std::optional<Bytes> build_set(const SpriteFrames& set, const Bytes& stre
     static const Bytes palettes = palette_block(3);
     const Bytes entry = frame_list(set.kind, set.frames) + stream;
     MemorySource input(entry);
-    const SmallBlock small;
-    const Decoded d = build_sprite_set(input, set.kind, 0, palettes.data());
+    Heap heap(kSmallBlockBudget);
+    const Decoded d = build_sprite_set(heap, input, set.kind, 0, palettes.data());
     const bool whole = input.tell() == static_cast<int64_t>(entry.size());
     if (d.status != DecodeStatus::accepted || !whole) return std::nullopt;
     return Bytes(d.block.data(), d.block.data() + d.size);

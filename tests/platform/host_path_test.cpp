@@ -1,6 +1,6 @@
 #include "platform/host_path.h"
 
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

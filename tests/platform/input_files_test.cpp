@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_source.h"
+#include "base/byte_source.h"
+#include "platform/file_source.h"
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 

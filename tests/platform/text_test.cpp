@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hex_text.h"
 #include "platform/charset.h"
 
 namespace varnex {

@@ -7,9 +7,10 @@
 
 #include <filesystem>
 
+#include "base/heap.h"
 #include "containers/entry_stream.h"
 #include "diagnostics/reporter.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 
 namespace varnex::test {
 
@@ -57,13 +58,13 @@ std::string diagnostic(const Message& m, const std::string& arg) {
     return "varnex: " + text + "\n";
 }
 
-Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index) {
-    const uint32_t heap_before = heap_bytes_in_use();
+Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& path, int32_t index) {
+    const uint32_t heap_before = heap.in_use;
     const int fds_before = open_descriptors();
     Block block;
     int32_t size = kUntouched;
     CollectingReporter reporter;
-    const Reading io{reporter, host_files()};
+    const Reading io{reporter, host_files(), heap};
     const int result = static_cast<int>(loader(io, path, index, block, size));
     EXPECT_TRUE(reporter.notices.empty()) << "record " << index;
     Loaded out{result, size, {}, error_lines(reporter)};
@@ -78,7 +79,7 @@ Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t 
         EXPECT_EQ(size, kUntouched) << "record " << index;
     }
     block.reset();
-    EXPECT_EQ(heap_bytes_in_use(), heap_before) << "record " << index;
+    EXPECT_EQ(heap.in_use, heap_before) << "record " << index;
     return out;
 }
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "diagnostics/messages.h"
+#include "base/block.h"
 #include "containers/entry_result.h"
 #include "decoders/outcome.h"
-#include "platform/block.h"
+#include "diagnostics/messages.h"
 #include "support/formats.h"
 
 namespace varnex::test {
@@ -45,10 +45,10 @@ using EntryLoader =
     std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
 
 // One load by loader, with the checks that hold on every outcome: nothing
-// stays open, the heap holds only the handed-out block, and a failure leaves
+// stays open, heap holds only the handed-out block, and a failure leaves
 // both out-arguments alone. err holds the lines varnex writes to standard
 // error for it.
-Loaded load_checked(const EntryLoader& loader, const std::string& path, int32_t index);
+Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& path, int32_t index);
 
 // A load from a container cut short against the load of the whole one: the
 // same outcome when the record's bytes are all there (complete), else a

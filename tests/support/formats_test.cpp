@@ -10,6 +10,7 @@
 #include "decoders/probes.h"
 #include "decoders/sprite_set.h"
 #include "decoders/type_f.h"
+#include "platform/file_source.h"
 
 namespace varnex::test {
 namespace {
@@ -77,7 +78,8 @@ TEST(PlaneWriter, RefusesWhatTheFormatCannotHold) {
 Bytes expand(const Bytes& stream) {
     Stream s = stream_of(stream);
     FileSource input(s.get(), false);
-    const Decoded d = expand_type_f(input, 0);
+    Heap heap;
+    const Decoded d = expand_type_f(heap, input, 0);
     if (d.status != DecodeStatus::accepted) return {};
     return Bytes(d.block.data(), d.block.data() + d.size);
 }
@@ -156,7 +158,8 @@ protected:
     Bytes expand_planes(const Bytes& stream) const {
         Stream s = stream_of(frame_list('E', {Frame{}}) + stream);
         FileSource input(s.get(), false);
-        const Decoded d = build_sprite_set(input, 'E', 0, palette_.data());
+        Heap heap;
+        const Decoded d = build_sprite_set(heap, input, 'E', 0, palette_.data());
         if (d.status != DecodeStatus::accepted || d.size < 44) return {};
         return Bytes(d.block.data() + 44, d.block.data() + d.size);
     }

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
+#include "base/heap.h"
 #include "base/printable.h"
-#include "platform/byte_source.h"
-#include "platform/heap.h"
+#include "platform/input_files.h"
 #include "support/formats.h"
 #include "support/scratch.h"
 
@@ -22,17 +23,23 @@ struct Printed {
     std::string text;
 };
 
-Printed json_of(const std::vector<std::string>& words, TextMode mode) {
+Printed json_of(const std::vector<std::string>& words, TextMode mode, Heap& heap) {
     CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
+    const RunContext run{unused, host_files(mode == TextMode::bytes), heap, nullptr, mode};
     Printed p;
     p.result = print_json(run, words, [&](std::string_view piece) { p.text.append(piece); });
     return p;
 }
 
+Printed json_of(const std::vector<std::string>& words, TextMode mode) {
+    Heap heap;
+    return json_of(words, mode, heap);
+}
+
 Printed lines_of(const std::vector<std::string>& words, TextMode mode, bool damaged_only = false) {
     CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), nullptr, mode};
+    Heap heap;
+    const RunContext run{unused, host_files(mode == TextMode::bytes), heap, nullptr, mode};
     Printed p;
     p.result = print_listing(run, words, damaged_only, [&](std::string_view piece) { p.text.append(piece); });
     return p;
@@ -82,17 +89,18 @@ TEST(Listing, JsonIsTheDocumentDumpWouldWrite) {
                                                           {dir / "MAIN.DAT"},
                                                           {dir / "CG.AGK", dir / "NONE.BGK"},
                                                           {dir / "FAIL.DAT"}};
+    Heap heap;
     for (const TextMode mode : {TextMode::bytes, TextMode::utf8}) {
         for (const std::vector<std::string>& words : shapes) {
             SCOPED_TRACE(words[0] + (mode == TextMode::utf8 ? " (UTF-8)" : " (bytes)"));
-            const Printed p = json_of(words, mode);
+            const Printed p = json_of(words, mode, heap);
             const json doc = json::parse(p.text);
             EXPECT_EQ(p.text, doc.dump(1) + "\n");
             std::vector<std::string> keys;
             for (auto it = doc.begin(); it != doc.end(); ++it) keys.push_back(it.key());
             EXPECT_EQ(keys, (std::vector<std::string>{"mode", "containers", "containers_hex", "directory_bytes",
                                                       "palette", "entries", "summary"}));
-            EXPECT_EQ(heap_bytes_in_use(), 0u);
+            EXPECT_EQ(heap.in_use, 0u);
         }
     }
     EXPECT_EQ(json::parse(json_of({dir / "CG.AGK", dir / "NONE.BGK"}, TextMode::bytes).text)["entries"], json::array());

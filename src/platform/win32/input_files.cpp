@@ -2,7 +2,7 @@
 // binary mode, and only a file on a disk opens: a console or a pipe named as
 // an input (CON, a named pipe) would wait for bytes that never come, so it
 // is refused with ESPIPE as a FIFO is on POSIX.
-#include "platform/byte_source.h"
+#include "platform/input_files.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_source.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {

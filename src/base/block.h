@@ -1,10 +1,10 @@
 // A block of heap bytes with one owner. Moving hands the bytes on; the last
-// owner releases them, on every way out.
+// owner releases them, on every way out, to the heap they came from.
 #pragma once
 #include <cstdint>
 #include <utility>
 
-#include "platform/heap.h"
+#include "base/heap.h"
 
 namespace varnex {
 
@@ -14,10 +14,13 @@ public:
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
     Block(Block&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
+        : heap_(std::exchange(other.heap_, nullptr)),
+          data_(std::exchange(other.data_, nullptr)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
     Block& operator=(Block&& other) noexcept {
         if (this != &other) {
             reset();
+            heap_ = std::exchange(other.heap_, nullptr);
             data_ = std::exchange(other.data_, nullptr);
             capacity_ = std::exchange(other.capacity_, 0);
         }
@@ -26,10 +29,13 @@ public:
     ~Block() { reset(); }
 
     // An empty block when the heap refuses size bytes (0 or less included).
-    static Block allocate(int32_t size) {
+    static Block allocate(Heap& heap, int32_t size) {
         Block b;
-        b.data_ = static_cast<uint8_t*>(heap_alloc(size));
-        if (b.data_ != nullptr) b.capacity_ = size;
+        b.data_ = static_cast<uint8_t*>(heap_alloc(heap, size));
+        if (b.data_ != nullptr) {
+            b.heap_ = &heap;
+            b.capacity_ = size;
+        }
         return b;
     }
 
@@ -38,7 +44,8 @@ public:
     explicit operator bool() const { return data_ != nullptr; }
 
     void reset() {
-        heap_free(data_);
+        if (data_ != nullptr) heap_free(*heap_, data_);
+        heap_ = nullptr;
         data_ = nullptr;
         capacity_ = 0;
     }
@@ -46,11 +53,12 @@ public:
     // Keeps the first size bytes (1 or more, at most the capacity).
     void shrink(int32_t size) {
         if (data_ == nullptr || size <= 0 || size >= capacity_) return;
-        data_ = static_cast<uint8_t*>(heap_shrink(data_, size));
+        data_ = static_cast<uint8_t*>(heap_shrink(*heap_, data_, size));
         capacity_ = size;
     }
 
 private:
+    Heap* heap_ = nullptr;  // set exactly when data_ is
     uint8_t* data_ = nullptr;
     int32_t capacity_ = 0;
 };

@@ -1,11 +1,11 @@
-// Where decoders and loaders read their bytes from: an open file, or bytes
-// already in memory (a container being checked before it is written). Both
-// behave as a C stream does: a position may lie past the end, a read there
-// gives nothing, and a short read tells the end from an error.
+// Where decoders and loaders read their bytes from: an open file (a source
+// of the host's), or bytes already in memory (a container being checked
+// before it is written). Each behaves as a C stream does: a position may lie
+// past the end, a read there gives nothing, and a short read tells the end
+// from an error.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -27,26 +27,6 @@ public:
     virtual bool skip(int64_t count) = 0;
     // The current position, or -1 when it cannot be taken.
     virtual int64_t tell() = 0;
-};
-
-// A C stream; closed with the source when owned.
-class FileSource final : public ByteSource {
-public:
-    FileSource(FILE* stream, bool owned) : stream_(stream), owned_(owned) {}
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-
-    size_t read(uint8_t* dst, size_t size) override;
-    int get() override;
-    bool failed() const override;
-    bool seek(int64_t offset) override;
-    bool skip(int64_t count) override;
-    int64_t tell() override;
-
-private:
-    FILE* stream_;
-    bool owned_;
 };
 
 // Bytes that outlive the source.
@@ -80,13 +60,5 @@ public:
     // when there is nothing to keep open (the files are these).
     virtual std::unique_ptr<InputFiles> kept_open() const { return nullptr; }
 };
-
-// The host's files: each DOS text mapped as host_path() maps it. Only
-// regular files, block devices and directories open (a directory fails at
-// its first read, as a stream on it does); a FIFO, socket or character
-// device is refused with ESPIPE before anything could wait on it.
-// A DOS text of the host's own character set (shift_jis false) is split at
-// every separator byte.
-const InputFiles& host_files(bool shift_jis = true);
 
 }  // namespace varnex
