@@ -79,6 +79,7 @@ void write_game(const ScratchDir& dir) {
     data.add("COLORS", "PAL", kPalette);
     data.add("BG", "SGD", sg_image(40, 100, 500));
     data.add("readme", "txt", bytes_of("hello"));
+    data.add(sjis("テキスト"), "TXT", bytes_of("text"));  // a second byte 0x65, like a letter
     data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
 }
 
@@ -171,7 +172,11 @@ TEST(Unpack, FoldersHoldWhatVarnexWritesAndTheManifestPinsThem) {
                 EXPECT_FALSE(e["error"].get<std::string>().empty());
                 continue;
             }
-            const Bytes& file = folder.at(e["name"].get<std::string>());
+            // The name's bytes: "name" is its UTF-8 reading.
+            std::string name;
+            const std::string hex = e["name_hex"];
+            for (size_t i = 0; i < hex.size(); i += 2) name += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            const Bytes& file = folder.at(name);
             EXPECT_EQ(e["size"], file.size());
             EXPECT_EQ(e["sha256"], digest(file));
             EXPECT_TRUE(e["error"].is_null());
@@ -189,19 +194,26 @@ TEST(Unpack, SameFilesAndManifestForAnyNumberOfJobs) {
     std::vector<std::string> args = {"unpack"};
     args.insert(args.end(), kGame.begin(), kGame.end());
     args.insert(args.end(), more.begin(), more.end());
-    std::vector<RunResult> runs;
-    for (const char* jobs : {"1", "8"}) {
-        std::vector<std::string> a = args;
-        a.insert(a.end(), {"-o", std::string("work") + jobs, "-j", jobs});
-        runs.push_back(run_tool(a, dir.path()));
+    // In both text modes: names become files through the character set's
+    // conversions in UTF-8 mode.
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        std::vector<RunResult> runs;
+        for (const char* jobs : {"1", "8"}) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"-o", std::string(locale + 7) + jobs, "-j", jobs});
+            runs.push_back(run_tool(a, dir.path(), {locale}));
+        }
+        const std::string one = std::string(locale + 7) + "1";
+        const std::string eight = std::string(locale + 7) + "8";
+        EXPECT_EQ(runs[0].status, 1);
+        EXPECT_EQ(runs[1].status, runs[0].status);
+        EXPECT_EQ(runs[1].err, runs[0].err);
+        // The summary lines differ only in the work folder's name.
+        EXPECT_EQ(runs[1].out.substr(0, runs[1].out.rfind(eight)), runs[0].out.substr(0, runs[0].out.rfind(one)));
+        EXPECT_EQ(files_of(dir / eight), files_of(dir / one));
+        EXPECT_EQ(manifest_of(dir, eight).dump(), manifest_of(dir, one).dump());
     }
-    EXPECT_EQ(runs[0].status, 1);
-    EXPECT_EQ(runs[1].status, runs[0].status);
-    EXPECT_EQ(runs[1].err, runs[0].err);
-    // The summary lines differ only in the work folder's name.
-    EXPECT_EQ(runs[1].out.substr(0, runs[1].out.rfind("work")), runs[0].out.substr(0, runs[0].out.rfind("work")));
-    EXPECT_EQ(files_of(dir / "work8"), files_of(dir / "work1"));
-    EXPECT_EQ(manifest_of(dir, "work8").dump(), manifest_of(dir, "work1").dump());
 }
 
 TEST(Unpack, UsageErrorsAndARefusedWorkFolderChangeNothing) {
@@ -252,7 +264,7 @@ TEST(Unpack, IncludeTakesTheMatchingNamesAndRecordsTheRest) {
             EXPECT_TRUE(e["sha256"].is_null());
             EXPECT_FALSE(e["error"].is_null());
         }
-    EXPECT_EQ(left_out, 2);
+    EXPECT_EQ(left_out, 3);
 
     // pack keeps the records left out as the base has them.
     write_file(dir / "w/MAIN.DAT/readme.txt", bytes_of("edited"));
