@@ -121,9 +121,10 @@ cmd case_lower    "$case_out=$PWD/cases/lower" "$varnex" cases/CASES.DAT "$case_
 cmd lim_full      "$out" "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
 cmd lim_many      "$out" "$varnex" limits/MANY.DAT "$out"
 # The work folder: one container against varnex, and nine at once against
-# one at a time.
-game=(-c stored/CG.AGK stored/BIG.BGK -c typef/CG.AGK typef/TF.BGK -c plane/CG.AGK plane/PL.BGK -c tiny/CG.AGK
-  tiny/TINY.BGK stored/MAIN.DAT tiny/SMALL.DAT tiny/TINY.DAT cases/CASES.DAT limits/MANY.DAT)
+# one at a time (the longest first, as a user would order them: 65,536
+# files to create).
+game=(limits/MANY.DAT cases/CASES.DAT -c stored/CG.AGK stored/BIG.BGK -c typef/CG.AGK typef/TF.BGK -c plane/CG.AGK
+  plane/PL.BGK -c tiny/CG.AGK tiny/TINY.BGK stored/MAIN.DAT tiny/SMALL.DAT tiny/TINY.DAT)
 cmd unpack_one    "$out" "$tool" unpack -q -c stored/CG.AGK stored/BIG.BGK -o "$out/work"
 cmd unpack_j1     "$out" "$tool" unpack -q -j 1 "${game[@]}" -o "$out/work"
 cmd unpack_jn     "$out" "$tool" unpack -q "${game[@]}" -o "$out/work"

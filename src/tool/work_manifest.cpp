@@ -81,26 +81,28 @@ const char* mode_name(ManifestMode mode) {
 }
 
 std::string manifest_json(const Manifest& m) {
-    ordered_json doc;
-    doc["format"] = kManifestFormat;
-    doc["text_mode"] = m.text == TextMode::utf8 ? "utf8" : "bytes";
-    doc["containers"] = ordered_json::array();
-    for (const ManifestContainer& c : m.containers) {
-        ordered_json jc;
-        jc["folder"] = readable(c.folder, m.text);
-        jc["folder_hex"] = hex_text(c.folder);
-        jc["mode"] = mode_name(c.mode);
-        jc["base"] = ordered_json::array();
+    // Written piece by piece, one entry a line: a game of many containers
+    // may have hundreds of thousands of entries, and a document tree of them
+    // all would take far more memory than the text.
+    const auto text = [](const ordered_json& v) { return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace); };
+    std::string out = "{\n \"format\": " + text(kManifestFormat) + ",\n \"text_mode\": " +
+                      text(m.text == TextMode::utf8 ? "utf8" : "bytes") + ",\n \"containers\": [";
+    for (size_t i = 0; i < m.containers.size(); ++i) {
+        const ManifestContainer& c = m.containers[i];
+        ordered_json base = ordered_json::array();
         for (const ManifestBaseFile& b : c.base)
-            jc["base"].push_back(ordered_json{{"name", readable(b.name, m.text)},
-                                              {"name_hex", hex_text(b.name)},
-                                              {"path", readable(b.path, m.text)},
-                                              {"path_hex", hex_text(b.path)},
-                                              {"size", b.size},
-                                              {"sha256", b.sha256}});
-        jc["included"] = c.included ? ordered_json(*c.included) : ordered_json(nullptr);
-        jc["entries"] = ordered_json::array();
-        for (const ManifestEntry& e : c.entries) {
+            base.push_back(ordered_json{{"name", readable(b.name, m.text)},
+                                        {"name_hex", hex_text(b.name)},
+                                        {"path", readable(b.path, m.text)},
+                                        {"path_hex", hex_text(b.path)},
+                                        {"size", b.size},
+                                        {"sha256", b.sha256}});
+        out += std::string(i == 0 ? "\n" : ",\n") + "  {\n   \"folder\": " + text(readable(c.folder, m.text)) +
+               ",\n   \"folder_hex\": " + text(hex_text(c.folder)) + ",\n   \"mode\": " + text(mode_name(c.mode)) +
+               ",\n   \"base\": " + text(base) + ",\n   \"included\": " +
+               text(c.included ? ordered_json(*c.included) : ordered_json(nullptr)) + ",\n   \"entries\": [";
+        for (size_t k = 0; k < c.entries.size(); ++k) {
+            const ManifestEntry& e = c.entries[k];
             ordered_json je;
             je["record"] = e.record;
             je["name"] = e.name ? ordered_json(utf8_text(*e.name)) : ordered_json(nullptr);
@@ -111,11 +113,12 @@ std::string manifest_json(const Manifest& m) {
             je["error"] = optional_text(e.error);
             je["left_out"] = e.left_out;
             je["replaced_by"] = e.replaced_by ? ordered_json(*e.replaced_by) : ordered_json(nullptr);
-            jc["entries"].push_back(std::move(je));
+            out += std::string(k == 0 ? "\n    " : ",\n    ") + text(je);
         }
-        doc["containers"].push_back(std::move(jc));
+        out += c.entries.empty() ? "]\n  }" : "\n   ]\n  }";
     }
-    return doc.dump(1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    out += m.containers.empty() ? "]\n}\n" : "\n ]\n}\n";
+    return out;
 }
 
 bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
