@@ -99,9 +99,13 @@ public:
         }
         if (head.palette_missing)
             return skip("no palette block (or a damaged entry where it is searched): varnex converts none of its entries");
-        if (!make_directory(folder_host_))
+        if (!make_directory(folder_host_)) {
+            if (errno == EEXIST)
+                return skip("its folder " + printable(folder_host_, options_.text) +
+                            " exists already (left by an unpack that did not finish? remove it)");
             return skip("its folder " + printable(folder_host_, options_.text) + " cannot be made: " +
                         std::strerror(errno));
+        }
         opened = true;
     }
 
