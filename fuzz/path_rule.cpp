@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/output_dir.h"
+#include "output/output_dir_argument.h"
 #include "diagnostics/reporter.h"
 #include "base/path_rule.h"
 #include "harness.h"

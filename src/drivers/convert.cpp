@@ -5,7 +5,7 @@
 #include "drivers/archive_pair.h"
 #include "drivers/data_file_run.h"
 #include "drivers/progress.h"
-#include "output/output_dir.h"
+#include "output/output_dir_argument.h"
 #include "output/output_file.h"
 
 namespace varnex {

@@ -13,7 +13,7 @@
 #include "containers/entry_result.h"
 #include "containers/index_records.h"
 #include "pack/findings.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/text.h"
 
 namespace varnex {

@@ -14,7 +14,8 @@
 #include "drivers/container_mode.h"
 #include "drivers/data_file_run.h"
 #include "output/output_set.h"
-#include "platform/host_files.h"
+#include "base/heap.h"
+#include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "platform/huge_pages.h"
 

@@ -7,10 +7,8 @@
 namespace varnex {
 
 // Whether this host refuses name (a DOS name, Shift-JIS bytes) as a file
-// name. POSIX refuses none; Windows refuses control bytes, < > " | ? *
-// (a '|' that is the second byte of a double-byte character excepted), a
-// trailing space or full stop, and the device names CON, PRN, AUX, NUL,
-// COM1 to COM9 and LPT1 to LPT9, alone or with an extension.
+// name. POSIX refuses none; Windows refuses those of windows_refuses_name
+// (windows_names.h).
 bool platform_refuses_name(std::string_view name);
 
 }  // namespace varnex

@@ -1,5 +1,11 @@
-// The host's input files.
+// The host's input files: host_files() for every reader, over what each host
+// gives it (its input files opened and measured by DOS text, and, where it
+// keeps files open between loads, such a set for one run).
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
 #include "base/byte_source.h"
 
 namespace varnex {
@@ -11,5 +17,17 @@ namespace varnex {
 // A DOS text of the host's own character set (shift_jis false) is split at
 // every separator byte.
 const InputFiles& host_files(bool shift_jis = true);
+
+// The file at a DOS text opened for reading at its first byte; null with
+// errno.
+std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, bool shift_jis);
+
+// The length of the file at a DOS text; -1 with errno.
+int64_t input_file_size(std::string_view dos_path, bool shift_jis);
+
+// The host's files for one run that opens them again and again, kept open
+// while their paths name them unchanged; null where the host keeps none
+// open (each open then opens the path).
+std::unique_ptr<InputFiles> kept_input_files(bool shift_jis);
 
 }  // namespace varnex

@@ -4,14 +4,12 @@
 // that no name ever stands for a partial file and no link planted meanwhile
 // is followed.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
-#include "base/folded_names.h"
 #include "platform/free_space.h"
 
 namespace varnex {
@@ -97,19 +95,14 @@ public:
     int check_replaceable(std::string_view name) const;
 
 private:
-    bool listing_current();
-    void note_own_change();
+    // What the host keeps of the directory: how it reaches it, and what it
+    // knows of its names.
+    struct Host;
 
     std::string host_dir_;  // "" for the current directory
     FreeSpaceQuery query_;
-    int fd_ = -1;
-    int open_errno_ = 0;
-    bool listed_ = false;
-    struct timespec mtime_ = {};
-    FoldedNameSet names_;
-    bool shift_jis_ = true;  // the texts' character set, for the wide names of Windows
-    bool unnamed_ = false;  // unnamed temporary files still to be tried
-    bool link_by_descriptor_ = true;  // the kernel names an unnamed file by its descriptor
+    int open_errno_ = 0;  // why the directory cannot be used; 0 when it can
+    std::unique_ptr<Host> host_;
 };
 
 }  // namespace varnex

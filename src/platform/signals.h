@@ -3,13 +3,6 @@
 // handlers do that and then let the signal take its default action, so that
 // the caller still sees the process end by the signal.
 #pragma once
-#ifdef _WIN32
-// No terminal settings on Windows: the console's input mode is guarded by
-// the Windows variant of this layer (win32/console_guard.h).
-struct termios;
-#else
-#include <termios.h>
-#endif
 
 namespace varnex {
 
@@ -40,9 +33,22 @@ public:
 // write, instead of ending the process by SIGXFSZ (nothing on Windows).
 void report_file_size_limit_as_error();
 
-// While the prompt waits, the terminal's settings to put back (saved) and
-// the prompt's own (raw), applied again after the process was stopped and
-// continued. Null releases them.
-void guard_terminal(const struct termios* saved, const struct termios* raw);
+// A terminal that the prompt put in a mode of its own, as the host's
+// keyboard knows it: restore(context) puts the terminal's settings back when
+// a signal (a console event) ends or stops the process, reapply(context)
+// puts the prompt's mode back when a stopped process is continued (null
+// where no process is stopped). Both run inside a signal handler or on the
+// console's event thread: they make only calls that are safe there.
+struct TerminalHook {
+    void (*restore)(void* context) = nullptr;
+    void (*reapply)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// While the prompt waits, the hook that undoes its mode; the context must
+// live until release_terminal, which also waits for a restore in progress
+// on another thread.
+void guard_terminal(const TerminalHook& hook);
+void release_terminal();
 
 }  // namespace varnex

@@ -20,7 +20,7 @@
 #include "platform/signals.h"
 #include "platform/text.h"
 #include "tool/listing.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "platform/processors.h"
 #include "platform/terminal.h"

@@ -18,7 +18,7 @@
 #include "drivers/inventory.h"
 #include "output/output_file.h"
 #include "output/output_set.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/input_files.h"
 #include "platform/host_path.h"
 #include "platform/sha256.h"
@@ -35,10 +35,10 @@ namespace {
 // that the count of the room never asks for a measure.
 int64_t never_short(const std::string&) { return int64_t{1} << 60; }
 
-// What the containers' runs share on the host: the character set's
-// conversions, the output layer's temporary names and the signal handler's
-// list of them. Each run holds it while it names, writes and records an
-// entry; the conversions themselves, and the digests, run at once.
+// What the containers' runs share on the host: the signal handler's list
+// of the temporary files being written, whose slots are claimed without a
+// lock. Each run holds it while it names, writes and records an entry; the
+// conversions themselves, and the digests, run at once.
 std::mutex g_host_state;
 
 // Where a container's files and base are found on the host.

@@ -9,7 +9,7 @@
 #include "base/byte_source.h"
 #include "platform/input_files.h"
 #include "base/heap.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "platform/sha256.h"
 

@@ -15,7 +15,7 @@
 #include "output/output_set.h"
 #include "pack/pack.h"
 #include "base/heap.h"
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/sha256.h"
 #include "tool/pack_report.h"
 #include "tool/work_files.h"

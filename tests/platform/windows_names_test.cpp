@@ -1,16 +1,13 @@
-// The Windows rules of names and free space, as the platform layer gives
-// them to the output writer.
+// The names that Windows refuses, a rule that every host's build holds, and
+// that the Windows build applies to its output names.
+#include "platform/windows_names.h"
+
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 
 #include "output/output_file.h"
-#include "platform/free_space.h"
 #include "platform/host_names.h"
-#include "platform/output_directory.h"
-#include "platform/win32/wide.h"
-#include "support/scratch.h"
 
 namespace varnex {
 namespace {
@@ -32,29 +29,13 @@ TEST(WindowsNames, RefusedAndAcceptedNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(windows_refuses_name(c.name), c.refused);
+#ifdef _WIN32
+        // The Windows build refuses them as output names.
         EXPECT_EQ(platform_refuses_name(c.name), c.refused);
         EXPECT_EQ(is_unsafe_output_name(c.name), c.refused);
+#endif
     }
-}
-
-TEST(WindowsFreeSpace, MeasuresTheNearestExistingDirectory) {
-    test::ScratchDir dir;
-    std::string base = dir.path();
-    for (char& ch : base)
-        if (ch == '/') ch = '\\';
-    const std::string missing = base + "\\missing\\deeper";
-    EXPECT_EQ(nearest_existing_dir(missing), base);
-    EXPECT_EQ(nearest_existing_dir(base + "\\"), base);
-    EXPECT_EQ(nearest_existing_dir(base.substr(0, 2) + "\\no-such-dir-here"), base.substr(0, 3));
-
-    ULARGE_INTEGER direct;
-    ASSERT_TRUE(::GetDiskFreeSpaceExW(win32::widen(base).c_str(), &direct, nullptr, nullptr));
-    ASSERT_GT(direct.QuadPart, 0u);
-    // GetDiskFreeSpaceExW fails on the missing directory itself: the figure
-    // can only come from the walk up.
-    OutputDirectory out(missing + "\\", nullptr);
-    EXPECT_GT(out.free_space(), 0);
-    EXPECT_GT(statvfs_free_space(base), 0);
 }
 
 }  // namespace

@@ -12,23 +12,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/stdout_errors.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {
 namespace {
 
-int g_out_error = 0;
 HANDLE g_out_console = nullptr;
 HANDLE g_err_console = nullptr;
-
-void note_out_failure() {
-    if (g_out_error == 0) g_out_error = errno != 0 ? errno : EIO;
-}
-
-void flush_out() {
-    errno = 0;
-    if (std::fflush(stdout) != 0) note_out_failure();
-}
 
 HANDLE console_of(DWORD which) {
     const HANDLE h = ::GetStdHandle(which);
@@ -55,19 +46,18 @@ bool write_console(HANDLE console, std::string_view bytes, bool utf8 = false) {
 
 void out(std::string_view bytes, bool utf8) {
     if (bytes.empty()) return;
-    errno = 0;
-    if (g_out_console != nullptr) {
-        if (!write_console(g_out_console, bytes, utf8)) note_out_failure();
+    if (g_out_console == nullptr) {
+        write_stdout(bytes);
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) note_out_failure();
+    errno = 0;
+    if (!write_console(g_out_console, bytes, utf8)) note_stdout_failure();
 }
 
 }  // namespace
 
 void console_start() {
-    g_out_error = 0;
-    std::clearerr(stdout);
+    stdout_errors_reset();
     std::fflush(stdout);
     std::fflush(stderr);
     ::_setmode(_fileno(stdout), _O_BINARY);
@@ -80,21 +70,13 @@ void console_out(std::string_view bytes) { out(bytes, false); }
 
 void console_out_utf8(std::string_view text) { out(text, true); }
 
-void console_flush() { flush_out(); }
-
 void console_err(std::string_view bytes) {
-    flush_out();
+    flush_stdout();
     if (g_err_console != nullptr) {
         write_console(g_err_console, bytes);
         return;
     }
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-}
-
-int console_finish() {
-    flush_out();
-    if (std::ferror(stdout) && g_out_error == 0) g_out_error = EIO;
-    return g_out_error;
 }
 
 }  // namespace varnex

@@ -37,36 +37,25 @@ FILE* open_for_reading(const std::wstring& path) {
     return f;
 }
 
-class HostFiles final : public InputFiles {
-public:
-    explicit HostFiles(bool shift_jis) : shift_jis_(shift_jis) {}
-
-    std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
-        FILE* f = open_for_reading(win32::widen(dos_path, shift_jis_));
-        if (f == nullptr) return nullptr;
-        return std::make_unique<FileSource>(f, true);
-    }
-
-    int64_t size_of(std::string_view dos_path) const override {
-        struct _stat64 st;
-        if (::_wstat64(win32::widen(dos_path, shift_jis_).c_str(), &st) != 0) return -1;
-        if ((st.st_mode & _S_IFMT) != _S_IFREG && (st.st_mode & _S_IFMT) != _S_IFDIR) {
-            errno = ESPIPE;
-            return -1;
-        }
-        return st.st_size;
-    }
-
-private:
-    bool shift_jis_;
-};
-
 }  // namespace
 
-const InputFiles& host_files(bool shift_jis) {
-    static const HostFiles dos_texts(true);
-    static const HostFiles host_texts(false);
-    return shift_jis ? dos_texts : host_texts;
+std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, bool shift_jis) {
+    FILE* f = open_for_reading(win32::widen(dos_path, shift_jis));
+    if (f == nullptr) return nullptr;
+    return std::make_unique<FileSource>(f, true);
 }
+
+int64_t input_file_size(std::string_view dos_path, bool shift_jis) {
+    struct _stat64 st;
+    if (::_wstat64(win32::widen(dos_path, shift_jis).c_str(), &st) != 0) return -1;
+    if ((st.st_mode & _S_IFMT) != _S_IFREG && (st.st_mode & _S_IFMT) != _S_IFDIR) {
+        errno = ESPIPE;
+        return -1;
+    }
+    return st.st_size;
+}
+
+// Each load opens its file afresh, as the DOS tool did.
+std::unique_ptr<InputFiles> kept_input_files(bool) { return nullptr; }
 
 }  // namespace varnex

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include "platform/signals.h"
-#include "platform/win32/console_guard.h"
 
 namespace varnex {
 namespace {
@@ -31,6 +30,17 @@ int read_console_key(HANDLE input) {
     }
 }
 
+// The console input and its mode to put back.
+struct ConsoleMode {
+    HANDLE input;
+    DWORD saved;
+};
+
+void restore_saved(void* mode) {
+    const auto* m = static_cast<const ConsoleMode*>(mode);
+    ::SetConsoleMode(m->input, m->saved);
+}
+
 }  // namespace
 
 int wait_and_read_key(void (*on_ready)(void* context), void* context) {
@@ -45,15 +55,16 @@ int wait_and_read_key(void (*on_ready)(void* context), void* context) {
     }
     const DWORD raw = saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
     install_cleanup_handlers();
-    win32::guard_console_input(input, saved);
+    ConsoleMode mode{input, saved};
+    guard_terminal(TerminalHook{restore_saved, nullptr, &mode});
     if (!::SetConsoleMode(input, raw)) {
-        win32::release_console_input();
+        release_terminal();
         return -1;
     }
     const int key = read_console_key(input);
     if (on_ready) on_ready(context);
     ::SetConsoleMode(input, saved);
-    win32::release_console_input();
+    release_terminal();
     return key;
 }
 

@@ -12,23 +12,13 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <random>
 
 #include "platform/signals.h"
+#include "platform/temporary_names.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {
 namespace {
-
-constexpr std::string_view kTempPrefix = ".varnex-";
-
-std::string random_part() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(20, 'x');
-    for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
-    return out;
-}
 
 }  // namespace
 
@@ -36,9 +26,15 @@ PendingFile::~PendingFile() {
     if (fd >= 0) ::_close(fd);
 }
 
+// The directory is reached by its text, as every file in it; the names'
+// character set makes them UTF-16.
+struct OutputDirectory::Host {
+    bool shift_jis = true;
+};
+
 // Windows has no unnamed files: every temporary file has its name.
 OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis, TemporaryFiles)
-    : query_(query), names_(shift_jis), shift_jis_(shift_jis) {
+    : query_(query), host_(std::make_unique<Host>(Host{shift_jis})) {
     // The text is empty or ends in a separator or the drive's colon: a name
     // joins it as it is.
     host_dir_ = std::string(dos_dir);
@@ -55,22 +51,16 @@ OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query,
     } else if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         open_errno_ = ENOTDIR;
     }
-    // No descriptor here: 0 marks a directory that was found.
-    fd_ = open_errno_ == 0 ? 0 : -1;
 }
 
 OutputDirectory::~OutputDirectory() = default;
 
-bool OutputDirectory::listing_current() { return false; }
-
-void OutputDirectory::note_own_change() {}
-
 int OutputDirectory::remove(std::string_view name) {
-    if (fd_ < 0) {
+    if (open_errno_ != 0) {
         errno = open_errno_;
         return -1;
     }
-    const std::wstring path = win32::widen(host_dir_ + std::string(name), shift_jis_);
+    const std::wstring path = win32::widen(host_dir_ + std::string(name), host_->shift_jis);
     const DWORD a = ::GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return win32::fail_from_last_error();
     if (::DeleteFileW(path.c_str())) return 0;
@@ -92,30 +82,22 @@ int64_t OutputDirectory::free_space() const {
 }
 
 int OutputDirectory::create_temporary(PendingFile& file) {
-    if (fd_ < 0) {
+    if (open_errno_ != 0) {
         errno = open_errno_;
         return -1;
     }
     install_cleanup_handlers();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        file.temp_name = host_dir_ + std::string(kTempPrefix) + random_part();
-        guard_temporary(-1, file.temp_name.c_str());
-        const int fd = ::_wopen(win32::widen(file.temp_name, shift_jis_).c_str(),
-                                _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            file.fd = fd;
-            return 0;
-        }
-        release_temporary(file.temp_name.c_str());
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
+    // Guarded by its whole path: the handler has no directory descriptor.
+    return under_temporary_name(-1, host_dir_, file.temp_name, [&](const char* temp) {
+        file.fd = ::_wopen(win32::widen(temp, host_->shift_jis).c_str(),
+                           _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        return file.fd >= 0 ? 0 : -1;
+    });
 }
 
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {
-    const std::wstring temp = win32::widen(file.temp_name, shift_jis_);
-    const std::wstring final_path = win32::widen(host_dir_ + std::string(name), shift_jis_);
+    const std::wstring temp = win32::widen(file.temp_name, host_->shift_jis);
+    const std::wstring final_path = win32::widen(host_dir_ + std::string(name), host_->shift_jis);
     int r = file.fd < 0 || ::_close(file.fd) == 0 ? 0 : -1;
     file.fd = -1;
     if (r == 0 && !::MoveFileExW(temp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -146,7 +128,7 @@ void OutputDirectory::discard(PendingFile& file) {
     const int saved = errno;
     if (file.fd >= 0) ::_close(file.fd);
     file.fd = -1;
-    ::DeleteFileW(win32::widen(file.temp_name, shift_jis_).c_str());
+    ::DeleteFileW(win32::widen(file.temp_name, host_->shift_jis).c_str());
     release_temporary(file.temp_name.c_str());
     file.temp_name.clear();
     errno = saved;
@@ -157,11 +139,11 @@ int OutputDirectory::sync(const PendingFile& file) { return ::_commit(file.fd); 
 void OutputDirectory::start_writeback(const PendingFile&, size_t, size_t) {}
 
 int OutputDirectory::check_replaceable(std::string_view name) const {
-    if (fd_ < 0) {
+    if (open_errno_ != 0) {
         errno = open_errno_;
         return -1;
     }
-    const DWORD a = ::GetFileAttributesW(win32::widen(host_dir_ + std::string(name), shift_jis_).c_str());
+    const DWORD a = ::GetFileAttributesW(win32::widen(host_dir_ + std::string(name), host_->shift_jis).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;

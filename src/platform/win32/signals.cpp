@@ -1,19 +1,17 @@
 // Windows: no signals end a console program here, but the console's control
 // events do (Ctrl-C, Ctrl-Break, closing the window, logging off, shutting
 // down). The handler runs on a thread of its own while the program goes on,
-// so it may undo with ordinary calls: it removes the temporary file, puts
-// the console input mode back, and lets the default handler end the
-// process.
+// so it may undo with ordinary calls: it removes the temporary file, has
+// the keyboard put the console input mode back, and lets the default handler
+// end the process.
 #include "platform/signals.h"
 
 #include <windows.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/win32/console_guard.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {
@@ -24,8 +22,11 @@ namespace {
 std::mutex g_temp_lock;
 std::vector<std::string> g_temp_paths;
 
-std::atomic<HANDLE> g_input{nullptr};
-std::atomic<DWORD> g_saved_mode{0};
+// Held while the hook is changed or run, so that the keyboard's context
+// outlives every call of it.
+std::mutex g_terminal_lock;
+TerminalHook g_terminal;
+bool g_terminal_guarded = false;
 
 bool g_installed = false;
 
@@ -34,7 +35,10 @@ BOOL WINAPI on_control_event(DWORD) {
         const std::lock_guard<std::mutex> lock(g_temp_lock);
         for (const std::string& path : g_temp_paths) ::DeleteFileW(win32::widen(path).c_str());
     }
-    if (const HANDLE input = g_input.load()) ::SetConsoleMode(input, g_saved_mode.load());
+    {
+        const std::lock_guard<std::mutex> lock(g_terminal_lock);
+        if (g_terminal_guarded) g_terminal.restore(g_terminal.context);
+    }
     return FALSE;  // the next handler, finally the default one, ends the process
 }
 
@@ -64,16 +68,15 @@ FatalSignalsHeld::~FatalSignalsHeld() = default;
 
 void report_file_size_limit_as_error() {}
 
-void guard_terminal(const struct termios*, const struct termios*) {}
-
-namespace win32 {
-
-void guard_console_input(void* input, unsigned long saved_mode) {
-    g_saved_mode.store(saved_mode);
-    g_input.store(input);
+void guard_terminal(const TerminalHook& hook) {
+    const std::lock_guard<std::mutex> lock(g_terminal_lock);
+    g_terminal = hook;
+    g_terminal_guarded = true;
 }
 
-void release_console_input() { g_input.store(nullptr); }
+void release_terminal() {
+    const std::lock_guard<std::mutex> lock(g_terminal_lock);
+    g_terminal_guarded = false;
+}
 
-}  // namespace win32
 }  // namespace varnex

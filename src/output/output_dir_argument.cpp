@@ -1,4 +1,4 @@
-#include "output/output_dir.h"
+#include "output/output_dir_argument.h"
 
 #include "base/path_rule.h"
 #include "base/sjis.h"

@@ -29,16 +29,24 @@ struct GuardedTemporary {
 };
 GuardedTemporary g_temporaries[8];
 
+// Filled before it is marked guarded, as a temporary's slot is.
 volatile sig_atomic_t g_terminal_guarded = 0;
-struct termios g_saved_terminal;
-struct termios g_raw_terminal;
+TerminalHook g_terminal;
+
+void restore_terminal() {
+    if (g_terminal_guarded) g_terminal.restore(g_terminal.context);
+}
+
+void reapply_terminal() {
+    if (g_terminal_guarded && g_terminal.reapply != nullptr) g_terminal.reapply(g_terminal.context);
+}
 
 bool g_installed = false;
 
 void undo() {
     for (const GuardedTemporary& t : g_temporaries)
         if (t.in_use) ::unlinkat(t.dir_fd, t.name, 0);
-    if (g_terminal_guarded) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+    restore_terminal();
 }
 
 void on_fatal_signal(int sig) {
@@ -49,7 +57,7 @@ void on_fatal_signal(int sig) {
 
 void on_stop_signal(int sig) {
     const int saved_errno = errno;
-    if (g_terminal_guarded) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+    restore_terminal();
     ::signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -60,13 +68,13 @@ void on_stop_signal(int sig) {
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(sig, &sa, nullptr);
-    if (g_terminal_guarded) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_terminal);
+    reapply_terminal();
     errno = saved_errno;
 }
 
 void on_continue(int) {
     const int saved_errno = errno;
-    if (g_terminal_guarded) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_terminal);
+    reapply_terminal();
     errno = saved_errno;
 }
 
@@ -133,14 +141,16 @@ FatalSignalsHeld::~FatalSignalsHeld() {
 
 void report_file_size_limit_as_error() { ::signal(SIGXFSZ, SIG_IGN); }
 
-void guard_terminal(const struct termios* saved, const struct termios* raw) {
-    if (saved == nullptr) {
-        g_terminal_guarded = 0;
-        return;
-    }
-    g_saved_terminal = *saved;
-    g_raw_terminal = *raw;
+// Unmarked while it changes: a handler meanwhile finds no hook rather than
+// half of one.
+void guard_terminal(const TerminalHook& hook) {
+    g_terminal_guarded = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_terminal = hook;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g_terminal_guarded = 1;
 }
+
+void release_terminal() { g_terminal_guarded = 0; }
 
 }  // namespace varnex

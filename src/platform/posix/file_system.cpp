@@ -1,4 +1,4 @@
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 #include "platform/huge_pages.h"
 
 #include <dirent.h>
@@ -13,11 +13,14 @@
 #include <cstring>
 
 #include "base/heap.h"
+#include "platform/file_descriptors.h"
 
 namespace varnex {
 namespace {
 
-FileIdentity identity_of(const struct stat& st) { return FileIdentity{st.st_dev, st.st_ino}; }
+FileIdentity identity_of(const struct stat& st) {
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
 
 // A link is followed only to a regular file whose directory is dir_id:
 // the files of a directory never reach out of it.
@@ -112,71 +115,30 @@ bool directory_within(const std::string& host_dir, const FileIdentity& dir, bool
     return true;
 }
 
-bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes) {
-    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
-    // In pieces that stay in the cache, compared as they come.
-    static thread_local uint8_t piece[1 << 16];
-    size_t done = 0;
-    while (same && done < bytes.size()) {
-        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        same = n > 0 && std::memcmp(piece, bytes.data() + done, static_cast<size_t>(n)) == 0;
-        if (n > 0) done += static_cast<size_t>(n);
-    }
-    // Nothing after the bytes.
-    uint8_t extra;
-    same = same && ::read(fd, &extra, 1) == 0;
-    ::close(fd);
-    return same;
-}
-
 bool make_directory(const std::string& host_path) { return ::mkdir(host_path.c_str(), 0777) == 0; }
 
 bool remove_empty_directory(const std::string& host_path) { return ::rmdir(host_path.c_str()) == 0; }
 
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return WholeFile::failed;
+int open_to_read(const std::string& host_path) { return ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
+
+bool descriptor_status(int fd, DescriptorKind& kind, uint64_t& size) {
     struct stat st;
-    WholeFile outcome = WholeFile::read;
-    if (::fstat(fd, &st) != 0) {
-        outcome = WholeFile::failed;
-    } else if (!S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : ESPIPE;
-        outcome = WholeFile::failed;
-    } else if (static_cast<uint64_t>(st.st_size) > limit) {
-        outcome = WholeFile::too_large;
-    } else {
-        // One byte more than it had, to see it grow past the limit.
-        const size_t expected = static_cast<size_t>(st.st_size);
-        // On small pages the faults of a 16 MiB buffer cost more than its reading.
-        bytes.reserve(std::min(expected + 1, limit + 1));
-        advise_huge_pages(bytes.data(), bytes.capacity());
-        bytes.resize(bytes.capacity());
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                outcome = WholeFile::failed;
-                break;
-            }
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        bytes.resize(done);
-        if (outcome == WholeFile::read && done > limit) outcome = WholeFile::too_large;
-        if (outcome == WholeFile::read && done < expected) outcome = WholeFile::cut_short;
-    }
-    const int error = errno;
-    ::close(fd);
-    if (outcome != WholeFile::read) bytes.clear();
-    errno = error;
-    return outcome;
+    if (::fstat(fd, &st) != 0) return false;
+    kind = S_ISREG(st.st_mode) ? DescriptorKind::regular
+           : S_ISDIR(st.st_mode) ? DescriptorKind::directory
+                                 : DescriptorKind::other;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
 }
+
+long read_descriptor(int fd, uint8_t* dst, size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd, dst, size);
+        if (n < 0 && errno == EINTR) continue;
+        return static_cast<long>(n);
+    }
+}
+
+void close_descriptor(int fd) { ::close(fd); }
 
 }  // namespace varnex

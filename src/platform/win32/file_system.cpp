@@ -1,7 +1,7 @@
 // Files by host path, on Windows: the path's CP932 text made UTF-16 at the
 // last moment, names given back as CP932. Reparse points (links, junctions)
 // are never followed.
-#include "platform/host_files.h"
+#include "platform/file_system.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_descriptors.h"
 #include "platform/win32/wide.h"
 
 namespace varnex {
@@ -25,8 +26,8 @@ bool identity_by_handle(const std::string& host_path, FileIdentity& identity, bo
     const BOOL ok = ::GetFileInformationByHandle(h, &info);
     ::CloseHandle(h);
     if (!ok) return win32::fail_from_last_error() == 0;
-    identity.device = static_cast<dev_t>(info.dwVolumeSerialNumber);
-    identity.inode = static_cast<ino_t>((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    identity.device = info.dwVolumeSerialNumber;
+    identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     if (is_directory != nullptr) *is_directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
 }
@@ -92,11 +93,6 @@ bool directory_within(const std::string& host_dir, const FileIdentity& dir, bool
     }
 }
 
-bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> whole;
-    return read_whole_file(host_path, bytes.size(), whole) == WholeFile::read && std::ranges::equal(whole, bytes);
-}
-
 bool make_directory(const std::string& host_path) {
     return ::CreateDirectoryW(win32::widen(host_path).c_str(), nullptr) || win32::fail_from_last_error() == 0;
 }
@@ -105,42 +101,25 @@ bool remove_empty_directory(const std::string& host_path) {
     return ::RemoveDirectoryW(win32::widen(host_path).c_str()) || win32::fail_from_last_error() == 0;
 }
 
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    const int fd = ::_wopen(win32::widen(host_path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) return WholeFile::failed;
-    struct _stat64 st;
-    WholeFile outcome = WholeFile::read;
-    if (::_fstat64(fd, &st) != 0) {
-        outcome = WholeFile::failed;
-    } else if ((st.st_mode & _S_IFMT) != _S_IFREG) {
-        errno = (st.st_mode & _S_IFMT) == _S_IFDIR ? EISDIR : ESPIPE;
-        outcome = WholeFile::failed;
-    } else if (static_cast<uint64_t>(st.st_size) > limit) {
-        outcome = WholeFile::too_large;
-    } else {
-        const size_t expected = static_cast<size_t>(st.st_size);
-        bytes.resize(std::min(expected + 1, limit + 1));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const unsigned piece = static_cast<unsigned>(std::min<size_t>(bytes.size() - done, 1u << 30));
-            const int n = ::_read(fd, bytes.data() + done, piece);
-            if (n < 0) {
-                outcome = WholeFile::failed;
-                break;
-            }
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        bytes.resize(done);
-        if (outcome == WholeFile::read && done > limit) outcome = WholeFile::too_large;
-        if (outcome == WholeFile::read && done < expected) outcome = WholeFile::cut_short;
-    }
-    const int error = errno;
-    ::_close(fd);
-    if (outcome != WholeFile::read) bytes.clear();
-    errno = error;
-    return outcome;
+int open_to_read(const std::string& host_path) {
+    return ::_wopen(win32::widen(host_path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
+
+bool descriptor_status(int fd, DescriptorKind& kind, uint64_t& size) {
+    struct _stat64 st;
+    if (::_fstat64(fd, &st) != 0) return false;
+    kind = (st.st_mode & _S_IFMT) == _S_IFREG   ? DescriptorKind::regular
+           : (st.st_mode & _S_IFMT) == _S_IFDIR ? DescriptorKind::directory
+                                                : DescriptorKind::other;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+// _read takes an unsigned count and returns an int: a piece of at most 1 GiB.
+long read_descriptor(int fd, uint8_t* dst, size_t size) {
+    return ::_read(fd, dst, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+}
+
+void close_descriptor(int fd) { ::_close(fd); }
 
 }  // namespace varnex

@@ -3,8 +3,6 @@
 // and tells files apart by their identity, which no spelling of a path
 // decides.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,10 +10,11 @@
 
 namespace varnex {
 
-// The device and inode of a file (followed through links).
+// The device and inode of a file (followed through links); on Windows the
+// volume's serial number and the file's index.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 

@@ -8,32 +8,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
 
+#include "base/folded_names.h"
 #include "platform/host_path.h"
 #include "platform/signals.h"
+#include "platform/temporary_names.h"
 
 namespace varnex {
 namespace {
 
-constexpr std::string_view kTempPrefix = ".varnex-";
-
 bool same_time(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// 28 ASCII bytes in all: longer than any output name of ASCII bytes (a
-// data-file name and extension take at most 25), so a temporary name is
-// never an entry's.
-std::string random_part() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(20, 'x');
-    for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
-    return out;
-}
-
-bool is_temporary(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
 // Names an unnamed file. The descriptor itself is linked where the kernel
 // allows it to the file's opener; elsewhere (ENOENT) through its entry in
@@ -58,23 +44,6 @@ int close_descriptor(int fd) {
 // these; any other error is the directory's own and is reported.
 bool unnamed_unsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
-// Makes something under a fresh temporary name, one not taken, each name
-// guarded against a fatal signal before it may exist. make(name) gives 0,
-// or -1 with errno (EEXIST: try another name). 0 with the name still
-// guarded, or -1 with errno and nothing guarded.
-template <class Make>
-int under_temporary_name(int dir_fd, std::string& name, Make make) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = std::string(kTempPrefix) + random_part();
-        guard_temporary(dir_fd, name.c_str());
-        if (make(name.c_str()) == 0) return 0;
-        release_temporary(name.c_str());
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Gives the file under the temporary name the final name; the temporary
 // name is gone and unguarded either way. 0, or -1 with errno.
 int rename_over(int dir_fd, const std::string& temp_name, const std::string& final_name) {
@@ -92,7 +61,7 @@ int link_unnamed(int dir_fd, PendingFile& file, const std::string& final_name, b
     if (errno != EEXIST) return -1;
     // Something took the name since the old file was deleted (a link,
     // perhaps): a temporary name, then a rename, replaces it unfollowed.
-    if (under_temporary_name(dir_fd, file.temp_name, [&](const char* temp) {
+    if (under_temporary_name(dir_fd, "", file.temp_name, [&](const char* temp) {
             return link_descriptor(file.fd, dir_fd, temp, by_descriptor);
         }) != 0)
         return -1;
@@ -105,140 +74,160 @@ PendingFile::~PendingFile() {
     if (fd >= 0) ::close(fd);
 }
 
+// The directory's descriptor, and its names as last listed: the listing
+// stands while the directory's modification time is the one it was read at
+// (or that this run's own change gave it).
+struct OutputDirectory::Host {
+    explicit Host(bool shift_jis) : names(shift_jis) {}
+    ~Host() {
+        if (fd >= 0) ::close(fd);
+    }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Whether the names kept still are the directory's: nothing but this run
+    // changed it since they were read. Read afresh when not.
+    bool listing_current();
+    void note_own_change();
+
+    int fd = -1;
+    bool listed = false;
+    struct timespec mtime = {};
+    FoldedNameSet names;
+    bool unnamed = false;  // unnamed temporary files still to be tried
+    bool link_by_descriptor = true;  // the kernel names an unnamed file by its descriptor
+};
+
 OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis,
                                  TemporaryFiles temporaries)
-    : query_(query), names_(shift_jis) {
-    unnamed_ = temporaries == TemporaryFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
+    : query_(query), host_(std::make_unique<Host>(shift_jis)) {
+    host_->unnamed = temporaries == TemporaryFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
     host_dir_ = host_path(dos_dir, shift_jis);
     // The DOS text ends in a separator: the mapping leaves a '/' at the end.
     while (host_dir_.size() > 1 && host_dir_.back() == '/') host_dir_.pop_back();
     const char* path = host_dir_.empty() ? "." : host_dir_.c_str();
-    fd_ = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    host_->fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A directory that may be written but not read still takes files; only
     // its names cannot be listed.
-    if (fd_ < 0 && errno == EACCES) fd_ = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) open_errno_ = errno;
+    if (host_->fd < 0 && errno == EACCES) host_->fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (host_->fd < 0) open_errno_ = errno;
 }
 
-OutputDirectory::~OutputDirectory() {
-    if (fd_ >= 0) ::close(fd_);
-}
+OutputDirectory::~OutputDirectory() = default;
 
-// Whether the names kept still are the directory's: nothing but this run
-// changed it since they were read. Read afresh when not.
-bool OutputDirectory::listing_current() {
+bool OutputDirectory::Host::listing_current() {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return false;
-    if (listed_ && same_time(st.st_mtim, mtime_)) return true;
-    const int list_fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::fstat(fd, &st) != 0) return false;
+    if (listed && same_time(st.st_mtim, mtime)) return true;
+    const int list_fd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (list_fd < 0) return false;
     DIR* d = ::fdopendir(list_fd);
     if (d == nullptr) {
         ::close(list_fd);
         return false;
     }
-    names_.clear();
+    names.clear();
     while (const dirent* e = ::readdir(d))
-        if (!is_temporary(e->d_name)) names_.add(e->d_name);
+        if (!is_temporary_name(e->d_name)) names.add(e->d_name);
     ::closedir(d);
-    mtime_ = st.st_mtim;
-    listed_ = true;
+    mtime = st.st_mtim;
+    listed = true;
     return true;
 }
 
-void OutputDirectory::note_own_change() {
+void OutputDirectory::Host::note_own_change() {
     struct stat st;
-    if (::fstat(fd_, &st) == 0)
-        mtime_ = st.st_mtim;
+    if (::fstat(fd, &st) == 0)
+        mtime = st.st_mtim;
     else
-        listed_ = false;
+        listed = false;
 }
 
 int OutputDirectory::remove(std::string_view name) {
-    if (fd_ < 0) {
+    if (host_->fd < 0) {
         errno = open_errno_;
         return -1;
     }
     // Taken before the change, so that the change itself does not make the
     // names look stale.
-    bool current = listed_ && listing_current();
+    bool current = host_->listed && host_->listing_current();
     // Current names tell which spelling stands (the exact one first)
     // without a lookup of the name: a fresh directory's names cost no
     // failed lookup each.
-    bool exact = current && names_.contains(name);
+    bool exact = current && host_->names.contains(name);
     std::string spelling(name);
     if (!current) {
         struct stat st;
-        if (::fstatat(fd_, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(host_->fd, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             exact = true;
         else if (errno != ENOENT)
             return -1;
         else
-            current = listing_current();
+            current = host_->listing_current();
     }
     if (!exact) {
         std::optional<std::string> variant;
-        if (current) variant = names_.find(name);
+        if (current) variant = host_->names.find(name);
         if (!variant) {
             errno = ENOENT;
             return -1;
         }
         spelling = *variant;
     }
-    if (::unlinkat(fd_, spelling.c_str(), 0) != 0) return -1;
+    if (::unlinkat(host_->fd, spelling.c_str(), 0) != 0) return -1;
     if (current) {
-        names_.remove(spelling);
-        note_own_change();
+        host_->names.remove(spelling);
+        host_->note_own_change();
     }
     return 0;
 }
 
 int64_t OutputDirectory::free_space() const {
     if (query_ != nullptr) return query_(nearest_existing_dir(host_dir_));
-    if (fd_ < 0) return statvfs_free_space(nearest_existing_dir(host_dir_));
+    if (host_->fd < 0) return statvfs_free_space(nearest_existing_dir(host_dir_));
     struct statvfs sv;
-    if (::fstatvfs(fd_, &sv) != 0) return -1;
+    if (::fstatvfs(host_->fd, &sv) != 0) return -1;
     return static_cast<int64_t>(static_cast<uint64_t>(sv.f_bavail) * static_cast<uint64_t>(sv.f_frsize));
 }
 
 int OutputDirectory::create_temporary(PendingFile& file) {
-    if (fd_ < 0) {
+    if (host_->fd < 0) {
         errno = open_errno_;
         return -1;
     }
     install_cleanup_handlers();
     // A file without a name needs no removal by a signal, and a renaming
     // costs more than a link.
-    if (unnamed_) {
-        const int fd = ::openat(fd_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (host_->unnamed) {
+        const int fd = ::openat(host_->fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file.fd = fd;
             file.temp_name.clear();
             return 0;
         }
         if (!unnamed_unsupported(errno)) return -1;
-        unnamed_ = false;
+        host_->unnamed = false;
     }
     // The names were checked by the deletion just before; a change by
     // someone else in between is seen at the next deletion's check.
     // Guarded before it exists: a signal between the creation and the
     // guard would leave it behind.
-    const int r = under_temporary_name(fd_, file.temp_name, [&](const char* temp) {
-        file.fd = ::openat(fd_, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int r = under_temporary_name(host_->fd, "", file.temp_name, [&](const char* temp) {
+        file.fd = ::openat(host_->fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return file.fd >= 0 ? 0 : -1;
     });
-    if (r == 0 && listed_) note_own_change();
+    if (r == 0 && host_->listed) host_->note_own_change();
     return r;
 }
 
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {
-    const bool current = listed_;
+    const bool current = host_->listed;
     const std::string final_name(name);
     int r = 0;
     if (file.temp_name.empty()) {
         // The file must be open to be linked; a failure that only its
         // closing reports takes the name away again.
-        r = link_unnamed(fd_, file, final_name, link_by_descriptor_);
+        r = link_unnamed(host_->fd, file, final_name, host_->link_by_descriptor);
         const int link_error = errno;
         const bool closed = close_descriptor(file.fd) == 0;
         file.fd = -1;
@@ -246,7 +235,7 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name) {
             errno = link_error;
         } else if (!closed) {
             const int close_error = errno;
-            ::unlinkat(fd_, final_name.c_str(), 0);
+            ::unlinkat(host_->fd, final_name.c_str(), 0);
             errno = close_error;
             r = -1;
         }
@@ -256,13 +245,13 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name) {
         r = -1;
     } else {
         file.fd = -1;
-        r = rename_over(fd_, file.temp_name, final_name);
+        r = rename_over(host_->fd, file.temp_name, final_name);
     }
     file.temp_name.clear();
     if (r != 0) return -1;
     if (current) {
-        names_.add(final_name);
-        note_own_change();
+        host_->names.add(final_name);
+        host_->note_own_change();
     }
     return 0;
 }
@@ -288,8 +277,8 @@ void OutputDirectory::discard(PendingFile& file) {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     if (!file.temp_name.empty()) {
-        const bool current = listed_ && listing_current();
-        if (::unlinkat(fd_, file.temp_name.c_str(), 0) == 0 && current) note_own_change();
+        const bool current = host_->listed && host_->listing_current();
+        if (::unlinkat(host_->fd, file.temp_name.c_str(), 0) == 0 && current) host_->note_own_change();
         release_temporary(file.temp_name.c_str());
         file.temp_name.clear();
     }
@@ -306,12 +295,12 @@ void OutputDirectory::start_writeback([[maybe_unused]] const PendingFile& file, 
 }
 
 int OutputDirectory::check_replaceable(std::string_view name) const {
-    if (fd_ < 0) {
+    if (host_->fd < 0) {
         errno = open_errno_;
         return -1;
     }
     struct stat st;
-    if (::fstatat(fd_, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
+    if (::fstatat(host_->fd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : -1;
     if (!S_ISDIR(st.st_mode)) return 0;
     errno = EISDIR;
     return -1;

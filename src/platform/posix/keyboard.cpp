@@ -28,6 +28,17 @@ int read_one_byte() {
     }
 }
 
+// The terminal's settings to put back, and the prompt's own.
+struct TerminalModes {
+    struct termios saved;
+    struct termios raw;
+};
+
+// tcsetattr is safe in a signal handler.
+void restore_saved(void* modes) { ::tcsetattr(STDIN_FILENO, TCSANOW, &static_cast<TerminalModes*>(modes)->saved); }
+
+void reapply_raw(void* modes) { ::tcsetattr(STDIN_FILENO, TCSANOW, &static_cast<TerminalModes*>(modes)->raw); }
+
 }  // namespace
 
 int wait_and_read_key(void (*on_ready)(void* context), void* context) {
@@ -37,27 +48,27 @@ int wait_and_read_key(void (*on_ready)(void* context), void* context) {
         return read_one_byte();
     }
 
-    struct termios saved;
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
-    struct termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-    raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    TerminalModes modes;
+    if (::tcgetattr(STDIN_FILENO, &modes.saved) != 0) return -1;
+    modes.raw = modes.saved;
+    modes.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    modes.raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL));
+    modes.raw.c_cc[VMIN] = 1;
+    modes.raw.c_cc[VTIME] = 0;
 
     // Guarded before the change: a signal right after it finds the settings
     // to put back.
     install_cleanup_handlers();
-    guard_terminal(&saved, &raw);
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-        guard_terminal(nullptr, nullptr);
+    guard_terminal(TerminalHook{restore_saved, reapply_raw, &modes});
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &modes.raw) != 0) {
+        release_terminal();
         return -1;
     }
     wait_readable();
     if (on_ready) on_ready(context);
     const int key = read_one_byte();
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    guard_terminal(nullptr, nullptr);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes.saved);
+    release_terminal();
     return key;
 }
 

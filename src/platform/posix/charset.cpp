@@ -21,14 +21,35 @@ bool equal_ascii_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A conversion descriptor of one thread: iconv keeps its shift state in the
+// descriptor, so two threads that convert at once must not share one.
+// Opened once per thread (an open for each call made a conversion about
+// five times as slow), closed when the thread ends.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid()) ::iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
 }  // namespace
 
 // One character converted from CP932 (which keeps 0x5C and 0x7E as
 // backslash and tilde, where SHIFT_JIS makes them a yen sign and an
 // overline); none when it does not convert.
 std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
-    static iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    thread_local const Converter converter("UTF-8", "CP932");
+    if (!converter.valid()) return std::nullopt;
+    const iconv_t cd = converter.get();
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char in[2];
     std::memcpy(in, c.data(), c.size());
@@ -44,8 +65,9 @@ std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
 // UTF-8 text converted to CP932 as a whole; none when a character has no
 // CP932 form or the text is no UTF-8.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
-    static iconv_t cd = ::iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    thread_local const Converter converter("CP932", "UTF-8");
+    if (!converter.valid()) return std::nullopt;
+    const iconv_t cd = converter.get();
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string in(utf8);
     std::string out(2 * utf8.size() + 8, '\0');
