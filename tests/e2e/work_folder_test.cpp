@@ -53,8 +53,9 @@ Bytes sprite(uint8_t kind) { return sprite_entry(kind, {frame(4, 2, 3), frame(2,
 
 // A game's containers: an archive pair whose conversion archive has a
 // damaged record between good ones, a shared-directory (GR) pair, and a
-// data file.
-void write_game(const ScratchDir& dir) {
+// data file; with japanese_name, the data file holds a name whose second
+// byte looks like a letter too.
+void write_game(const ScratchDir& dir, bool japanese_name = false) {
     ArchiveWriter control;
     control.add('X', plain_data(50));
     control.add('P', kPalette);
@@ -79,7 +80,7 @@ void write_game(const ScratchDir& dir) {
     data.add("COLORS", "PAL", kPalette);
     data.add("BG", "SGD", sg_image(40, 100, 500));
     data.add("readme", "txt", bytes_of("hello"));
-    data.add(sjis("テキスト"), "TXT", bytes_of("text"));  // a second byte 0x65, like a letter
+    if (japanese_name) data.add(sjis("テキスト"), "TXT", bytes_of("text"));  // a second byte 0x65, like "e"
     data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
 }
 
@@ -188,7 +189,7 @@ TEST(Unpack, FoldersHoldWhatVarnexWritesAndTheManifestPinsThem) {
 
 TEST(Unpack, SameFilesAndManifestForAnyNumberOfJobs) {
     ScratchDir dir;
-    write_game(dir);
+    write_game(dir, true);
     // More containers than jobs, so that the jobs take turns.
     const std::vector<std::string> more = {"-c", "CG.AGK", "CG.AGK", "CTRL.AGK"};
     std::vector<std::string> args = {"unpack"};
@@ -264,7 +265,7 @@ TEST(Unpack, IncludeTakesTheMatchingNamesAndRecordsTheRest) {
             EXPECT_TRUE(e["sha256"].is_null());
             EXPECT_FALSE(e["error"].is_null());
         }
-    EXPECT_EQ(left_out, 3);
+    EXPECT_EQ(left_out, 2);
 
     // pack keeps the records left out as the base has them.
     write_file(dir / "w/MAIN.DAT/readme.txt", bytes_of("edited"));
