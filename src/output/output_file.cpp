@@ -106,10 +106,9 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
     const std::string path = out.dos_dir + name;
     const size_t name_at = out.dos_dir.size();
     const std::string file = host_name(name, out.text);
-    const bool dos_texts = out.text == TextMode::bytes;
 
     for (;;) {
-        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, dos_texts);
+        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, out.text);
         // The old file goes first, so that its room counts as free.
         if (out.handle->remove(file) != 0 && errno != ENOENT) {
             report_system_error(reporter, path, errno, name_at);

@@ -16,7 +16,7 @@ namespace {
 // else in any case.
 class Finder final : public InventoryVisitor {
 public:
-    Finder(const CatOptions& options) : options_(options), folded_(fold_name(options.name, options.text == TextMode::bytes)) {}
+    Finder(const CatOptions& options) : options_(options), folded_(fold_name(options.name, options.text)) {}
 
     void head(const InventoryHead& h) override { head_ = h; }
     void entry(const InventoryEntry& e) override {
@@ -27,7 +27,7 @@ public:
         }
         const std::string host = host_name(e.name, options_.text);
         const bool exact = host == options_.name;
-        if (!exact && fold_name(host, options_.text == TextMode::bytes) != folded_) return;
+        if (!exact && fold_name(host, options_.text) != folded_) return;
         if (!exact && found_exact) return;
         found_exact = found_exact || exact;
         found = e;
@@ -57,14 +57,13 @@ int run_cat(const CatOptions& options, bool terminal, std::ostream& err,
                "(--force writes it anyway)\n";
         return 1;
     }
-    CollectingReporter collected;
     Heap heap;
-    const RunContext run{collected, host_files(options.text == TextMode::bytes), heap, nullptr, options.text};
+    const Reading io{host_files(options.text), heap};
     Finder finder(options);
-    take_inventory(run, options.containers, finder);
+    take_inventory(io, options.text, options.containers, finder);
     const InventoryHead& head = finder.head();
-    if (head.unreadable_words != nullptr) {
-        err << "varnex-tool: " << head.unreadable_words;
+    if (head.unreadable_reason != nullptr) {
+        err << "varnex-tool: " << head.unreadable_reason;
         if (head.unreadable) err << ": " << english_text(*head.unreadable, options.text);
         err << "\n";
         return 1;
@@ -87,16 +86,16 @@ int run_cat(const CatOptions& options, bool terminal, std::ostream& err,
         return 0;
     }
     // The stored bytes, from the file that holds the record's data.
-    Block block;
     const InventoryEntry& e = *finder.found;
     if (e.stored_size == 0) return 0;
-    if (load_file_region(run.reading(), options.containers.back(), e.stored_size, e.offset, block) < 0) {
+    const Load region = load_file_region(io, options.containers.back(), e.stored_size, e.offset);
+    if (region.failed()) {
         err << "varnex-tool: " << shown << ": record " << e.record << " cannot be read";
-        if (!collected.diagnostics.empty()) err << ": " << english_text(collected.diagnostics.back(), options.text);
+        if (region.diagnostic) err << ": " << english_text(*region.diagnostic, options.text);
         err << "\n";
         return 1;
     }
-    write(std::string_view(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(e.stored_size)));
+    write(std::string_view(reinterpret_cast<const char*>(region.block.data()), static_cast<size_t>(region.size)));
     return 0;
 }
 

@@ -24,9 +24,8 @@ std::vector<std::string_view> characters(std::string_view text, TextMode mode) {
 }  // namespace
 
 bool glob_matches(std::string_view pattern, std::string_view name, TextMode mode) {
-    const bool sjis = mode == TextMode::bytes;
-    const std::string p_folded = fold_name(pattern, sjis);
-    const std::string n_folded = fold_name(name, sjis);
+    const std::string p_folded = fold_name(pattern, mode);
+    const std::string n_folded = fold_name(name, mode);
     const std::vector<std::string_view> p = characters(p_folded, mode);
     const std::vector<std::string_view> n = characters(n_folded, mode);
     // The classic walk with one star to fall back to: linear in practice,

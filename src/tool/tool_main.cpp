@@ -91,7 +91,7 @@ bool container_words_fit(const std::vector<std::string>& words, TextMode text, s
         why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
         return false;
     }
-    const ContainerMode mode = container_mode(words[0], text == TextMode::bytes);
+    const ContainerMode mode = container_mode(words[0], text);
     if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
     if (mode == ContainerMode::data_file && words.size() == 1) return true;
     if (mode == ContainerMode::archive_pair)
@@ -141,14 +141,13 @@ int inventory_command(const Run& r, bool testing) {
         tell(why);
         return kUsageError;
     }
-    CollectingReporter unused;
     Heap heap(kHeapBudget, advise_huge_pages);
-    const RunContext run{unused, host_files(r.text == TextMode::bytes), heap, nullptr, r.text};
-    const ListingResult listed = r.json && !testing ? print_json(run, r.words, console_out_utf8)
-                                                    : print_listing(run, r.words, testing, console_out);
+    const Reading io{host_files(r.text), heap};
+    const ListingResult listed = r.json && !testing ? print_json(io, r.text, r.words, console_out_utf8)
+                                                    : print_listing(io, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
-    if (head.unreadable_words != nullptr) {
-        std::string line = head.unreadable_words;
+    if (head.unreadable_reason != nullptr) {
+        std::string line = head.unreadable_reason;
         if (head.unreadable) line += ": " + english_text(*head.unreadable, r.text);
         tell(line);
         return 1;
@@ -323,8 +322,8 @@ int run_tool(int argc, char** argv, TextMode text) {
     // directory after it.
     FileIdentity single_id;
     if (*pack && pack_words.size() == 1 &&
-        (container_mode(pack_words[0], text == TextMode::bytes) == ContainerMode::unknown ||
-         file_identity(host_path(pack_words[0], text == TextMode::bytes) + "/.", single_id))) {
+        (container_mode(pack_words[0], text) == ContainerMode::unknown ||
+         file_identity(host_path(pack_words[0], text) + "/.", single_id))) {
         WorkOptions work;
         work.work = pack_words[0];
         work.out_dir = pack_options.out_dir;
@@ -359,7 +358,7 @@ int run_tool(int argc, char** argv, TextMode text) {
             if (o == unpack_control && next_control < unpack_controls.size()) control = unpack_controls[next_control++];
             if (o == unpack_containers && next_word < unpack_words.size()) {
                 const std::string& word = unpack_words[next_word++];
-                const bool archive = container_mode(word, text == TextMode::bytes) == ContainerMode::archive_pair;
+                const bool archive = container_mode(word, text) == ContainerMode::archive_pair;
                 unpack_options.containers.push_back(UnpackContainer{word, archive ? control : std::nullopt});
             }
         }

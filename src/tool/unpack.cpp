@@ -35,6 +35,17 @@ namespace {
 // that the count of the room never asks for a measure.
 int64_t never_short(const std::string&) { return int64_t{1} << 60; }
 
+// The reason a write of the output layer gave, as it reports it.
+class WriteFailure final : public Reporter {
+public:
+    void diagnostic(const Diagnostic& d) override { why = d; }
+    void notice(const Message& m) override { notice_words = m.english; }
+    void prompt(const Message&) override {}
+
+    std::optional<Diagnostic> why;
+    const char* notice_words = nullptr;
+};
+
 // What the containers' runs share on the host: the signal handler's list
 // of the temporary files being written, whose slots are claimed without a
 // lock. Each run holds it while it names, writes and records an entry; the
@@ -50,13 +61,13 @@ struct Located {
 };
 
 // Found as varnex finds a file: as typed, else in any case of its letters.
-std::string found_host(const std::string& word, bool dos) {
+std::string found_host(const std::string& word, TextMode dos) {
     const std::string as_typed = spelled_as_given(word, dos);
     FileIdentity id;
     return file_identity(as_typed, id) ? as_typed : host_path(word, dos);
 }
 
-Located locate(const UnpackContainer& c, bool dos) {
+Located locate(const UnpackContainer& c, TextMode dos) {
     Located l;
     if (container_mode(c.word, dos) == ContainerMode::data_file) {
         l.mode = ManifestMode::data;
@@ -68,7 +79,7 @@ Located locate(const UnpackContainer& c, bool dos) {
         l.words = {c.control.value_or(""), c.word};
         l.base_hosts = {found_host(l.words[0], dos), found_host(c.word, dos)};
     }
-    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], false));
+    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], TextMode::utf8));
     return l;
 }
 
@@ -92,8 +103,8 @@ public:
 
     void head(const InventoryHead& head) override {
         const std::lock_guard<std::mutex> hold(g_host_state);
-        if (head.unreadable_words != nullptr) {
-            std::string line = head.unreadable_words;
+        if (head.unreadable_reason != nullptr) {
+            std::string line = head.unreadable_reason;
             if (head.unreadable) line += ": " + english_text(*head.unreadable, options_.text);
             return skip(line);
         }
@@ -141,7 +152,7 @@ public:
         // as varnex's own writes do; a write that was tried removed it even
         // where it failed.
         std::map<std::string, size_t> last;
-        const bool dos = options_.text == TextMode::bytes;
+        const TextMode dos = options_.text;
         for (size_t i = record_.entries.size(); i-- > 0;) {
             const ManifestEntry& e = record_.entries[i];
             if (!e.name || e.left_out) continue;
@@ -172,8 +183,8 @@ private:
         return false;
     }
     void write(const InventoryEntry& e, const std::string& digest, ManifestEntry& m) {
-        CollectingReporter collected;
-        if (write_output_file(collected, target_, e.name, e.bytes.data(), e.written_size)) {
+        WriteFailure failure;
+        if (write_output_file(failure, target_, e.name, e.bytes.data(), e.written_size)) {
             m.size = e.written_size;
             m.sha256 = digest;
             ++written_;
@@ -182,10 +193,10 @@ private:
             return;
         }
         std::string why = "it cannot be written";
-        if (!collected.diagnostics.empty())
-            why = english_text(collected.diagnostics.back(), options_.text);
-        else if (!collected.notices.empty())
-            why = collected.notices.back()->english;
+        if (failure.why)
+            why = english_text(*failure.why, options_.text);
+        else if (failure.notice_words != nullptr)
+            why = failure.notice_words;
         m.error = why;
         ++failed_writes_;
         error_line(shown_name(e.name, options_.text) + " (record " + std::to_string(e.record) + "): " + why);
@@ -215,7 +226,7 @@ std::string folder_dos_text(const std::string& work, const std::string& folder) 
 ContainerRun unpack_container(const UnpackOptions& options, const UnpackContainer& c, const std::string& work_host,
                               UnpackCounters& counters) {
     ContainerRun run;
-    const bool dos = options.text == TextMode::bytes;
+    const TextMode dos = options.text;
     std::unique_lock<std::mutex> hold(g_host_state);
     const Located where = locate(c, dos);
     hold.unlock();
@@ -239,12 +250,11 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
         }
         record.base.push_back(std::move(file));
     }
-    CollectingReporter unused;
     Heap heap;  // each container's own, so that any number convert at once
-    const RunContext context{unused, host_files(dos), heap, nullptr, options.text};
+    const Reading io{host_files(options.text), heap};
     const std::string folder_host = below(work_host, where.folder);
     Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters);
-    take_inventory(context, where.words, unpacker);
+    take_inventory(io, options.text, where.words, unpacker);
     if (!unpacker.opened) return run;
     unpacker.finish();
     run.record = std::move(record);
@@ -254,7 +264,7 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
 }  // namespace
 
 std::string unpack_usage_error(const UnpackOptions& options) {
-    const bool dos = options.text == TextMode::bytes;
+    const TextMode dos = options.text;
     if (options.containers.empty()) return "unpack needs the containers";
     std::map<std::string, std::string> folders;
     for (const UnpackContainer& c : options.containers) {
@@ -274,7 +284,7 @@ std::string unpack_usage_error(const UnpackOptions& options) {
 }
 
 int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& err) {
-    const bool dos = options.text == TextMode::bytes;
+    const TextMode dos = options.text;
     const std::string work_host = work_host_path(options.work, dos);
     const std::string shown_work = printable(options.work, options.text);
     FileIdentity id;

@@ -15,7 +15,7 @@
 
 namespace varnex {
 
-std::string work_host_path(const std::string& typed, bool dos) {
+std::string work_host_path(const std::string& typed, TextMode dos) {
     std::string host = host_path(typed, dos);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     return host.empty() ? "." : host;
@@ -45,13 +45,13 @@ bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFi
         return false;
     }
     // The name as found, a link's own where it is one.
-    file.name = std::string(file_name_part(host_path, false));
+    file.name = std::string(file_name_part(host_path, TextMode::utf8));
     file.size = static_cast<int64_t>(bytes.size());
     file.sha256 = sha256_hex(bytes);
     return true;
 }
 
-bool digest_base_file(const std::string& host_path, bool dos, uint64_t limit, ManifestBaseFile& file, std::string& why) {
+bool digest_base_file(const std::string& host_path, TextMode dos, uint64_t limit, ManifestBaseFile& file, std::string& why) {
     const InputFiles& files = host_files(dos);
     const int64_t size = files.size_of(host_path);
     const std::unique_ptr<ByteSource> source = size < 0 ? nullptr : files.open(host_path);
@@ -81,7 +81,7 @@ bool digest_base_file(const std::string& host_path, bool dos, uint64_t limit, Ma
         why = std::strerror(errno);
         return false;
     }
-    file.name = std::string(file_name_part(host_path, false));
+    file.name = std::string(file_name_part(host_path, TextMode::utf8));
     file.size = size;
     file.sha256 = sha256_hex(hash.finish());
     return true;

@@ -13,7 +13,7 @@ namespace varnex {
 
 // The host path of a path typed by the user (a DOS text in bytes mode),
 // found whatever the case of its components; "." for an empty one.
-std::string work_host_path(const std::string& typed, bool dos);
+std::string work_host_path(const std::string& typed, TextMode dos);
 
 // A path below a host directory.
 std::string below(const std::string& host_dir, const std::string& name);
@@ -30,6 +30,6 @@ bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFi
 // The same without holding the file: its digest taken piece by piece, for
 // unpack, which needs no more of the base than its digest (a data file may
 // reach 4 GiB). dos: host_path is read as the run reads its containers.
-bool digest_base_file(const std::string& host_path, bool dos, uint64_t limit, ManifestBaseFile& file, std::string& why);
+bool digest_base_file(const std::string& host_path, TextMode dos, uint64_t limit, ManifestBaseFile& file, std::string& why);
 
 }  // namespace varnex

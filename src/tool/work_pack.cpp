@@ -33,7 +33,7 @@ struct Work {
 };
 
 bool load_work(const WorkOptions& options, Work& work, std::ostream& err) {
-    const bool dos = options.text == TextMode::bytes;
+    const TextMode dos = options.text;
     work.host = work_host_path(options.work, dos);
     const std::string path = below(work.host, kManifestName);
     std::vector<uint8_t> bytes;
@@ -62,7 +62,7 @@ struct HeldBase {
 
 HeldBase read_base(const ManifestContainer& c, const WorkOptions& options) {
     HeldBase held;
-    const bool dos = options.text == TextMode::bytes;
+    const TextMode dos = options.text;
     for (size_t k = 0; k < c.base.size(); ++k) {
         const ManifestBaseFile& want = c.base[k];
         const std::string host =
@@ -182,7 +182,7 @@ struct Rebuild {
 };
 
 void rebuild(const ManifestContainer& c, HeldBase& held, const FolderState& folder, TextMode text, Rebuild& r) {
-    const bool dos = text == TextMode::bytes;
+    const TextMode dos = text;
     r.input.mode = pack_mode(c.mode);
     r.input.text = text;
     r.input.reader = &r.reader;
@@ -308,7 +308,7 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
     Work work;
     if (!load_work(options, work, err)) return 1;
     const TextMode text = work.manifest.text;
-    const bool dos = options.text == TextMode::bytes;
+    const TextMode dos = options.text;
     const std::vector<ManifestContainer>& containers = work.manifest.containers;
 
     // Every base file first: a base that changed since unpack refuses all.
@@ -341,7 +341,7 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
         err << "varnex-tool: " << shown_out << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    std::string parent = out_exists ? out_host : std::string(directory_part(out_host, false));
+    std::string parent = out_exists ? out_host : std::string(directory_part(out_host, TextMode::utf8));
     if (parent.empty()) parent = ".";
     bool within = false;
     if (!directory_within(parent, work_id, within)) {
@@ -358,7 +358,7 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
         for (size_t k = 0; k < containers[i].base.size(); ++k) {
             const HeldBase& held = bases[i];
             FileIdentity dir_id;
-            const std::string dir = std::string(directory_part(held.hosts[k], false));
+            const std::string dir = std::string(directory_part(held.hosts[k], TextMode::utf8));
             if (out_exists && file_identity(dir.empty() ? "." : dir, dir_id) && dir_id == out_id) {
                 err << "varnex-tool: " << shown_out << ": the output directory holds the base file "
                     << printable(held.hosts[k], options.text) << ": pack never writes over an original\n";

@@ -61,7 +61,7 @@ void write_game(const ScratchDir& dir, bool japanese_name = false) {
     control.add('P', kPalette);
     control.write(dir / "CG.AGK");
     ArchiveWriter conv;
-    conv.add('F', encode_type_f(sg_image(40, 100, 640)));
+    conv.add('F', greedy_type_f(sg_image(40, 100, 640)));
     conv.add('S', sg_image(20, 10, 300));
     const int bad = conv.add('Q', plain_data(10));
     conv.set_record(bad, 0, 0xFFFF00, 'Q', 100);  // past the end of the archive
@@ -71,7 +71,7 @@ void write_game(const ScratchDir& dir, bool japanese_name = false) {
 
     SharedPairWriter shared;
     shared.add_control('P', kPalette);
-    shared.add_conversion('F', encode_type_f(sg_image(40, 100, 800)));
+    shared.add_conversion('F', greedy_type_f(sg_image(40, 100, 800)));
     shared.add_conversion('N', sprite('N'));
     shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
 
@@ -441,7 +441,7 @@ TEST(Cat, WritesWhatVarnexWritesOrTheStoredBytes) {
     EXPECT_EQ(r.out, std::string(sprite_file.begin(), sprite_file.end()));
     // The stored bytes: a compressed record's stream, a stored record's data.
     r = run_tool({"cat", "--raw", "CG.AGK", "STAGE.BGK", "BSTAF000.SGD"}, dir.path());
-    const Bytes stream = encode_type_f(sg_image(40, 100, 640));
+    const Bytes stream = greedy_type_f(sg_image(40, 100, 640));
     EXPECT_EQ(r.out, std::string(stream.begin(), stream.end()));
     r = run_tool({"cat", "--raw", "MAIN.DAT", "readme.txt"}, dir.path());
     EXPECT_EQ(r.out, "hello");
