@@ -189,8 +189,9 @@ int run_tool(int argc, char** argv, TextMode text) {
     r.text = text;
 
     CLI::App app{
-        "varnex-tool: lists and tests the containers that varnex converts, through the same readers, packs edited "
-        "files back into them, and gives the help of each command (help COMMAND)."};
+        "varnex-tool: lists and tests the containers that varnex converts, through the same readers, unpacks a "
+        "game's containers into a work folder, packs edited files back into them, and gives the help of each command "
+        "(help COMMAND)."};
     app.name("varnex-tool");
     app.set_version_flag("--version", "varnex-tool 3.0");
     app.require_subcommand(1);
@@ -209,7 +210,8 @@ int run_tool(int argc, char** argv, TextMode text) {
     std::vector<std::string> pack_words;
     PackOptions pack_options;
     CLI::App* pack = app.add_subcommand(
-        "pack", "Rebuilds the containers from a directory of edited files, proven by converting the result back.");
+        "pack", "Rebuilds the containers from a work folder or a directory of edited files, proven by converting the "
+                "result back.");
     pack->add_option("words", pack_words, "WORK (a work folder of unpack), or CTRL.xGK CONV.xGK DIR, or FILE.DAT DIR")
         ->required();
     pack->add_option("-o,--output", pack_options.out_dir, "The directory that takes the rebuilt containers")

@@ -284,10 +284,11 @@ TEST(Tool, CommandLineAndExitStatus) {
     EXPECT_EQ(run_tool({"help"}, dir.path()).out, help);
     EXPECT_EQ(run_tool({"help", "--help"}, dir.path()).out, help);
     EXPECT_EQ(help.substr(0, help.find('\n')),
-              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, packs "
-              "edited files back into them, and gives the help of each command (help COMMAND).");
+              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, unpacks "
+              "a game's containers into a work folder, packs edited files back into them, and gives the help of "
+              "each command (help COMMAND).");
     // One page for each command, however it is asked for.
-    for (const std::string command : {"list", "test"}) {
+    for (const std::string command : {"list", "test", "unpack", "status", "cat"}) {
         const RunResult a = run_tool({"help", command}, dir.path());
         const RunResult b = run_tool({command, "--help"}, dir.path());
         EXPECT_EQ(a.status, 0);
