@@ -29,11 +29,11 @@ InventoryEntry entry_of(LoadedEntry& e) {
     if (out.outcome != EntryOutcome::damaged) {
         out.name = e.name;
         out.written_size = e.size;
-        out.bytes = std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size));
+        out.written = std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size));
         // varnex stops when the name would leave its output directory.
         if (is_unsafe_output_name(e.name)) {
             out.outcome = EntryOutcome::damaged;
-            out.bytes = {};
+            out.written = {};
             out.error = Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
         }
     } else {
@@ -153,7 +153,7 @@ public:
     void head(const InventoryHead& head) override { static_cast<InventoryHead&>(inv_) = head; }
     void entry(const InventoryEntry& e) override {
         inv_.entries.push_back(e);
-        inv_.entries.back().bytes = {};  // gone with the walk's block
+        inv_.entries.back().written = {};
     }
 
 private:

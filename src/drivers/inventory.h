@@ -27,10 +27,11 @@ struct InventoryEntry {
     EntryOutcome outcome = EntryOutcome::damaged;
     std::string name;          // the output name varnex writes (DOS bytes); empty when damaged
     int32_t written_size = 0;  // when not damaged
-    // When not damaged: the bytes varnex writes, valid during the visit only.
-    std::span<const uint8_t> bytes;
     std::optional<Diagnostic> error;  // why it is damaged
     bool control = false;  // a record of the control archive, met by the palette search
+    // The bytes varnex writes for it (when not damaged), as the walk loaded
+    // them: valid during the visit only, empty in a kept inventory.
+    std::span<const uint8_t> written;
 };
 
 enum class InventoryMode { pair, shared, data };

@@ -31,8 +31,8 @@ public:
         if (!exact && found_exact) return;
         found_exact = found_exact || exact;
         found = e;
-        bytes.assign(e.bytes.begin(), e.bytes.end());
-        found->bytes = {};
+        bytes.assign(e.written.begin(), e.written.end());
+        found->written = {};
     }
 
     const InventoryHead& head() const { return head_; }

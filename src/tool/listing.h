@@ -19,13 +19,6 @@ struct ListingResult {
     InventorySummary summary;
 };
 
-// An entry's result as the listings name it: stored, sg_image, expanded,
-// sprite_set or damaged.
-const char* outcome_name(EntryOutcome o);
-
-// Why an entry is damaged, in English.
-std::string entry_error(const InventoryEntry& e, TextMode mode);
-
 // The heading, a line per entry (only the damaged ones when damaged_only),
 // and the summary line, in the run's text mode, every text from outside
 // shown by the display rule. Nothing is written for containers that cannot

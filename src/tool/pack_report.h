@@ -14,9 +14,6 @@ struct PackLines {
     std::string err;
 };
 
-// A finding's reason with its names shown, and the converter's reason after it.
-std::string finding_words(const Finding& f, TextMode mode);
-
 PackLines pack_lines(const PackOutcome& outcome, bool verbose);
 
 // Runs pack and writes its lines to out and err; the exit status.

@@ -22,7 +22,7 @@
 #include "platform/input_files.h"
 #include "platform/host_path.h"
 #include "platform/sha256.h"
-#include "tool/listing.h"
+#include "drivers/inventory_texts.h"
 #include "tool/name_glob.h"
 #include "tool/unpack_progress.h"
 #include "tool/work_files.h"
@@ -123,13 +123,13 @@ public:
     void entry(const InventoryEntry& e) override {
         if (!opened || e.control) return;
         std::optional<std::string> digest;
-        if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.bytes);
+        if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.written);
         const std::lock_guard<std::mutex> hold(g_host_state);
         ManifestEntry m;
         m.record = e.record;
         m.result = outcome_name(e.outcome);
         if (e.outcome == EntryOutcome::damaged) {
-            m.error = entry_error(e, options_.text);
+            m.error = entry_error_text(e, options_.text);
             error_line("record " + std::to_string(e.record) + ": " + *m.error);
             ++damaged_;
         } else {
@@ -184,7 +184,7 @@ private:
     }
     void write(const InventoryEntry& e, const std::string& digest, ManifestEntry& m) {
         WriteFailure failure;
-        if (write_output_file(failure, target_, e.name, e.bytes.data(), e.written_size)) {
+        if (write_output_file(failure, target_, e.name, e.written.data(), e.written_size)) {
             m.size = e.written_size;
             m.sha256 = digest;
             ++written_;

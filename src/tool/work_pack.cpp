@@ -13,6 +13,7 @@
 #include "drivers/container_mode.h"
 #include "drivers/data_file_run.h"
 #include "output/output_set.h"
+#include "pack/finding_text.h"
 #include "pack/pack.h"
 #include "base/heap.h"
 #include "platform/file_system.h"
@@ -154,6 +155,12 @@ public:
 
 PackMode pack_mode(ManifestMode m) {
     return m == ManifestMode::data ? PackMode::data : m == ManifestMode::gr ? PackMode::shared : PackMode::pair;
+}
+
+// A finding's words without its subject, which the line names already.
+std::string finding_words(Finding f, TextMode mode) {
+    f.subject = {};
+    return finding_text(f, mode);
 }
 
 // A container of the work folder run through pack's steps in memory.
