@@ -303,10 +303,10 @@ int run_tool(int argc, char** argv, TextMode text) {
     }
     // One word is a work folder, unless it is a container that wants its
     // directory after it.
-    FileIdentity single_id;
+    std::vector<ListedFile> single_listed;
     if (*pack && pack_words.size() == 1 &&
         (container_mode(pack_words[0], text) == ContainerMode::unknown ||
-         file_identity(host_path(pack_words[0], text) + "/.", single_id))) {
+         list_directory(host_path(pack_words[0], text), single_listed))) {
         WorkOptions work;
         work.work = pack_words[0];
         work.out_dir = pack_options.out_dir;

@@ -295,7 +295,8 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     }
     bool made_work = false;
     if (file_identity(work_host, id)) {
-        if (!file_identity(work_host + "/.", id)) {
+        std::vector<ListedFile> listed;
+        if (!list_directory(work_host, listed)) {
             err << "varnex-tool: " << shown_work << ": it is no directory: " << std::strerror(errno) << "\n";
             return 1;
         }
