@@ -13,7 +13,11 @@ void install_cleanup_handlers();
 
 // A temporary file being written, by its directory descriptor and name,
 // removed by a fatal signal until it is released by the same name. Several
-// may be guarded at once (the outputs of one pack); the name is copied.
+// may be guarded at once, from any threads (the outputs of one pack, the
+// containers of one unpack); the name is copied. On POSIX hosts the guards
+// are a table of kGuardedTemporaries slots: with every slot taken, a guard
+// waits until another thread releases one.
+inline constexpr int kGuardedTemporaries = 64;
 void guard_temporary(int dir_fd, const char* name);
 void release_temporary(const char* name);
 

@@ -19,15 +19,26 @@ constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, 
                                  SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
                                  SIGTRAP, SIGABRT};
 
-// The guarded temporary files: a slot is filled before it is marked in use,
-// so that the handler never reads half a name. Their names are short
-// (".varnex-" and 20 letters and digits).
+// The guarded temporary files, a fixed table that any thread claims a slot
+// of with atomics and the handler reads without a lock (it may interrupt a
+// thread in the middle of a claim, and other threads go on while it runs).
+// A slot is free, being filled or emptied by the thread that claimed it, or
+// guarded; its generation changes on every claim and release, so that the
+// handler, which copies the name out first, unlinks only a name that stood
+// whole in a guarded slot. Names are short (".varnex-" and 20 letters and
+// digits, or a directory's text before them on Windows).
+enum : int { kFree = 0, kBusy = 1, kGuarded = 2 };
 struct GuardedTemporary {
-    volatile sig_atomic_t in_use = 0;
-    int dir_fd = -1;
-    char name[64] = {};
+    std::atomic<int> state{kFree};
+    std::atomic<unsigned> generation{0};
+    std::atomic<int> dir_fd{-1};
+    std::atomic<char> name[64] = {};
 };
-GuardedTemporary g_temporaries[8];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<char>::is_always_lock_free &&
+              std::atomic<unsigned>::is_always_lock_free);
+GuardedTemporary g_temporaries[kGuardedTemporaries];
+// Counts the releases, for a claim that found every slot taken to wait on.
+std::atomic<unsigned> g_releases{0};
 
 // Filled before it is marked guarded, as a temporary's slot is.
 volatile sig_atomic_t g_terminal_guarded = 0;
@@ -43,10 +54,37 @@ void reapply_terminal() {
 
 bool g_installed = false;
 
+// A slot claimed again while it was read is read again: its new name may
+// already be made.
+void remove_guarded(GuardedTemporary& t) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const unsigned before = t.generation.load(std::memory_order_acquire);
+        if (t.state.load(std::memory_order_acquire) != kGuarded) return;
+        char name[sizeof t.name];
+        for (size_t i = 0; i < sizeof name; ++i) name[i] = t.name[i].load(std::memory_order_relaxed);
+        name[sizeof name - 1] = '\0';
+        const int dir_fd = t.dir_fd.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (t.generation.load(std::memory_order_relaxed) != before) continue;
+        ::unlinkat(dir_fd, name, 0);
+        return;
+    }
+}
+
 void undo() {
-    for (const GuardedTemporary& t : g_temporaries)
-        if (t.in_use) ::unlinkat(t.dir_fd, t.name, 0);
+    const int saved_errno = errno;
+    for (GuardedTemporary& t : g_temporaries) remove_guarded(t);
     restore_terminal();
+    errno = saved_errno;
+}
+
+bool same_name(const GuardedTemporary& t, const char* name) {
+    for (size_t i = 0; i < sizeof t.name; ++i) {
+        const char c = t.name[i].load(std::memory_order_relaxed);
+        if (c != name[i]) return false;
+        if (c == '\0') return true;
+    }
+    return false;
 }
 
 void on_fatal_signal(int sig) {
@@ -103,20 +141,39 @@ void install_cleanup_handlers() {
     handle(SIGCONT, on_continue);
 }
 
+// A full table makes the claim wait for a release: the file is never made
+// unguarded.
 void guard_temporary(int dir_fd, const char* name) {
-    for (GuardedTemporary& t : g_temporaries) {
-        if (t.in_use) continue;
-        t.dir_fd = dir_fd;
-        std::strncpy(t.name, name, sizeof t.name - 1);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        t.in_use = 1;
-        return;
+    for (;;) {
+        const unsigned seen = g_releases.load(std::memory_order_acquire);
+        for (GuardedTemporary& t : g_temporaries) {
+            int expected = kFree;
+            if (!t.state.compare_exchange_strong(expected, kBusy, std::memory_order_acquire)) continue;
+            t.generation.fetch_add(1, std::memory_order_acq_rel);
+            t.dir_fd.store(dir_fd, std::memory_order_relaxed);
+            size_t i = 0;
+            for (; i + 1 < sizeof t.name && name[i] != '\0'; ++i) t.name[i].store(name[i], std::memory_order_relaxed);
+            t.name[i].store('\0', std::memory_order_relaxed);
+            t.state.store(kGuarded, std::memory_order_release);
+            return;
+        }
+        g_releases.wait(seen, std::memory_order_acquire);
     }
 }
 
+// Only the thread that guarded a name releases it, and names are never
+// guarded twice at once, so a guarded slot of this name is the caller's.
 void release_temporary(const char* name) {
-    for (GuardedTemporary& t : g_temporaries)
-        if (t.in_use && std::strncmp(t.name, name, sizeof t.name - 1) == 0) t.in_use = 0;
+    for (GuardedTemporary& t : g_temporaries) {
+        if (t.state.load(std::memory_order_acquire) != kGuarded || !same_name(t, name)) continue;
+        int expected = kGuarded;
+        if (!t.state.compare_exchange_strong(expected, kBusy, std::memory_order_acq_rel)) continue;
+        t.generation.fetch_add(1, std::memory_order_acq_rel);
+        t.state.store(kFree, std::memory_order_release);
+        g_releases.fetch_add(1, std::memory_order_release);
+        g_releases.notify_all();
+        return;
+    }
 }
 
 namespace {
