@@ -46,12 +46,6 @@ public:
     const char* notice_words = nullptr;
 };
 
-// What the containers' runs share on the host: the signal handler's list
-// of the temporary files being written, whose slots are claimed without a
-// lock. Each run holds it while it names, writes and records an entry; the
-// conversions themselves, and the digests, run at once.
-std::mutex g_host_state;
-
 // Where a container's files and base are found on the host.
 struct Located {
     ManifestMode mode = ManifestMode::pair;
@@ -102,7 +96,6 @@ public:
     bool opened = false;
 
     void head(const InventoryHead& head) override {
-        const std::lock_guard<std::mutex> hold(g_host_state);
         if (head.unreadable_reason != nullptr) {
             std::string line = head.unreadable_reason;
             if (head.unreadable) line += ": " + english_text(*head.unreadable, options_.text);
@@ -124,7 +117,6 @@ public:
         if (!opened || e.control) return;
         std::optional<std::string> digest;
         if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.written);
-        const std::lock_guard<std::mutex> hold(g_host_state);
         ManifestEntry m;
         m.record = e.record;
         m.result = outcome_name(e.outcome);
@@ -147,7 +139,6 @@ public:
     }
 
     void finish() {
-        const std::lock_guard<std::mutex> hold(g_host_state);
         // A later name that differs only in case replaced the earlier file,
         // as varnex's own writes do; a write that was tried removed it even
         // where it failed.
@@ -227,9 +218,7 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
                               UnpackCounters& counters) {
     ContainerRun run;
     const TextMode dos = options.text;
-    std::unique_lock<std::mutex> hold(g_host_state);
     const Located where = locate(c, dos);
-    hold.unlock();
     ManifestContainer record;
     record.folder = where.folder;
     record.mode = where.mode;
@@ -243,7 +232,6 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
                                       : k == 0                                    ? c.word
                                       : where.mode == ManifestMode::data ? index_table_path(c.word, dos)
                                                                          : c.word;
-            hold.lock();
             run.err = "varnex-tool: " + printable(word, options.text) + ": " + why + "; skipped\n";
             run.failed = true;
             return run;
@@ -316,6 +304,11 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     std::atomic<size_t> next{0};
     UnpackCounters counters;
     counters.containers_all = static_cast<int>(n);
+    // The runs share nothing on the host that needs a lock: each container
+    // has its heap, its folder and its output target; the text converters
+    // and the temporary names are each thread's own, and the signal
+    // handler's guards take any thread. Only the lines and the records wait
+    // here, to come out in the containers' order.
     const auto work_on = [&] {
         for (size_t i; (i = next.fetch_add(1)) < n;) {
             ContainerRun r = unpack_container(options, options.containers[i], work_host, counters);
@@ -344,8 +337,6 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
         }
         ContainerRun& r = runs[i];
         const auto print = [&] {
-            // Showing a line may convert its text, as the runs do.
-            const std::lock_guard<std::mutex> hold(g_host_state);
             err << r.err;
             err.flush();
             if (!options.quiet) out << r.out;
