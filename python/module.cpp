@@ -80,14 +80,16 @@ public:
         first_reads_.clear();
     }
 
-    // Opens with open(each): each entry's bytes as the opening loaded them
-    // kept, while they fit, for the entry's first read (a script reads each
-    // entry once, in order), so that reading everything costs one load.
+    // Opens with open(each): each converted entry's bytes as the opening
+    // loaded them kept, while they fit, for the entry's first read (a script
+    // reads each entry once, in order), so that reading everything converts
+    // each once. A stored entry is read anew: reading its bytes again costs
+    // less than holding them all at once in fresh memory until then.
     template <class Open>
     void open(Open&& open) {
         size_t kept = 0;
         const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
-            const bool keep = !e.damaged() && bytes.size() <= kFirstReads - kept;
+            const bool keep = !e.damaged() && e.result != "stored" && bytes.size() <= kFirstReads - kept;
             py::object first = keep ? filled_bytes(bytes) : py::object();
             // The opening converts without the GIL; the list takes it.
             const py::gil_scoped_acquire locked;
