@@ -96,8 +96,8 @@ TEST(OrderedFiles, AFailureAmongFilesWrittenAheadStopsAtItsEntry) {
         void (*add_failing)(DataFileWriter&);
         std::string err_ends;
     } cases[] = {
-        // Over the file size limit: the write fails, short.
-        {"a write fails", "ulimit -f 16; ",
+        // Over the file size limit (32 blocks of 512 bytes): the write fails, short.
+        {"a write fails", "ulimit -f 32; ",
          [](DataFileWriter& d) { d.add("F150", "BIN", plain_data(20000)); }, "F150.BIN: write (20000)\n"},
         // The record's data lies beyond the end of the data file.
         {"a load fails", "", [](DataFileWriter& d) { d.add_raw("F150", "BIN", 1 << 30, 100); }, "\n"},
