@@ -24,7 +24,7 @@ namespace {
 constexpr size_t kExpanded = 24u << 20;
 
 const test::Bytes& type_f_stream() {
-    static const test::Bytes stream = test::encode_type_f(bench::mixed_content(kExpanded));
+    static const test::Bytes stream = test::greedy_type_f(bench::mixed_content(kExpanded));
     return stream;
 }
 

@@ -67,7 +67,7 @@ void type_f(const std::string& dir, size_t size) {
     mkdir_p(dir);
     control_archive(dir + "/CG.AGK");
     const Bytes raw = bench::mixed_content(size);
-    const Bytes stream = encode_type_f(raw);
+    const Bytes stream = greedy_type_f(raw);
     std::fprintf(stderr, "type F: %zu -> %zu bytes (%.2f:1)\n", raw.size(), stream.size(),
                  static_cast<double>(raw.size()) / static_cast<double>(stream.size()));
     ArchiveWriter arc(2048);

@@ -99,14 +99,14 @@ void write_stage_pair(const std::string& dir) {
 
     // Conversion archive (group B): one entry of each kind.
     ArchiveWriter stage;
-    stage.add('F', encode_type_f(sg_picture(40, 100, 0)));  // compressed SG image: .SGD
+    stage.add('F', greedy_type_f(sg_picture(40, 100, 0)));  // compressed SG image: .SGD
     stage.add('S', sg_picture(16, 24, 4));                  // stored SG image: .SGD
     stage.add('E', ring_sprites('E', kWalk));               // sprite sets: .KT2
     stage.add('M', ring_sprites('M', kBlast));
     stage.add('N', ring_sprites('N', kTitle));
     stage.skip();                                            // an empty slot: no file
     stage.add('Q', tile_map(80, 25));                        // stored as it is
-    stage.add('F', encode_type_f(tile_map(80, 50)));         // compressed map: expanded, no extension
+    stage.add('F', greedy_type_f(tile_map(80, 50)));         // compressed map: expanded, no extension
     stage.write(dir + "/STAGE.BGK");
 }
 
@@ -117,7 +117,7 @@ void write_gr_pair(const std::string& dir) {
     SharedPairWriter pair(0);
     pair.add_control('P', palette_block(2));
     pair.add_control('T', bytes_of("Shared directory of the GR archive.\r\n"));
-    pair.add_conversion('F', encode_type_f(sg_picture(80, 200, 2)), 1);  // a full screen
+    pair.add_conversion('F', greedy_type_f(sg_picture(80, 200, 2)), 1);  // a full screen
     pair.add_conversion('E', ring_sprites('E', kWalk), 1);
     pair.add_conversion('N', ring_sprites('N', kTitle), 1);  // kind N is stored with a shared directory
     pair.add_conversion('Q', tile_map(40, 25), 2);           // group C: not converted with group B

@@ -18,7 +18,7 @@ using varnex::test::Entry;
 namespace {
 
 std::string g_path;
-ArchiveReading g_reading;
+ArchiveTables g_tables;
 
 test::Span tail_from(const Bytes& file, int32_t offset) {
     if (static_cast<size_t>(offset) >= file.size()) return {};
@@ -29,7 +29,7 @@ test::Span tail_from(const Bytes& file, int32_t offset) {
 Entry expected_entry(const Bytes& file, const DirEntry& e) {
     const uint32_t budget = fuzz::kSmallBudget;
     const size_t capacity = budget - 30000;
-    const bool framed = e.kind == 'E' || e.kind == 'M' || (e.kind == 'N' && g_reading.shared_dir == nullptr);
+    const bool framed = e.kind == 'E' || e.kind == 'M' || (e.kind == 'N' && g_tables.shared_dir == nullptr);
     if (e.kind == 'F' && e.stored_size > 2) {
         const auto expanded = test::expand_type_f_reference(tail_from(file, e.offset), capacity);
         if (!expanded) return {};
@@ -39,7 +39,7 @@ Entry expected_entry(const Bytes& file, const DirEntry& e) {
     } else if (framed && e.stored_size > 2) {
         const test::Span tail = tail_from(file, e.offset);
         if (test::scan_frame_records_reference(tail, e.kind == 'N') == 1) {
-            const auto set = test::build_sprite_set_reference(tail, e.kind, g_reading.palette, capacity);
+            const auto set = test::build_sprite_set_reference(tail, e.kind, g_tables.palette, capacity);
             if (!set) return {};
             if (static_cast<int32_t>(set->size()) > e.stored_size) return {2, *set};
             return test::stored_entry(file, e.offset, e.stored_size, budget, false);
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool shared = (flags & 2) != 0;
     const bool whole_directory = shared || archive.size() >= static_cast<size_t>(dir_bytes);
 
-    g_reading.dir_bytes = dir_bytes;
-    g_reading.shared_dir = shared ? directory.data() : nullptr;
-    g_reading.palette = (flags & 8) ? fuzz::test_palette() : nullptr;
+    g_tables.dir_bytes = dir_bytes;
+    g_tables.shared_dir = shared ? directory.data() : nullptr;
+    g_tables.palette = (flags & 8) ? fuzz::test_palette() : nullptr;
 
     // At most 16 records an execution: each load opens the archive twice, and
     // a mutated directory has up to 256 non-empty records. The fuzzer moves
@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (e.kind == 0) continue;
         ++loads;
         fuzz::check_entry_load(
-            [](const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& got) {
-                return load_archive_entry(io, g_reading, path, index, block, got);
+            [](const Reading& io, const std::string& path, int32_t index) {
+                return load_archive_entry(io, g_tables, path, index);
             },
             g_path, i, whole_directory ? expected_entry(archive, e) : Entry{});
     }

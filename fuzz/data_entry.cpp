@@ -20,7 +20,7 @@ using varnex::test::Entry;
 namespace {
 
 std::string g_path;
-DataFileReading g_reading;
+DataFileTables g_tables;
 
 bool field_text_ok(const std::string& text, size_t width) {
     return text.size() <= width && text.find(' ') == std::string::npos && text.find('\0') == std::string::npos;
@@ -32,7 +32,7 @@ Entry expected_entry(const Bytes& file, int32_t offset, int32_t stored_size, boo
     const test::Span tail =
         static_cast<size_t>(offset) < file.size() ? test::Span(file).subspan(static_cast<size_t>(offset)) : test::Span{};
     if (sgn && test::scan_frame_records_reference(tail, true) == 1) {
-        const auto set = test::build_sprite_set_reference(tail, 'N', g_reading.palette, budget - 30000);
+        const auto set = test::build_sprite_set_reference(tail, 'N', g_tables.palette, budget - 30000);
         if (!set) return {};
         if (static_cast<int32_t>(set->size()) > stored_size) return {2, *set};
         return test::stored_entry(file, offset, stored_size, budget, false);
@@ -56,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes file = input.rest();
     fuzz::write_whole_file(g_path, file);
 
-    g_reading.palette = (flags & 1) ? fuzz::test_palette() : nullptr;
+    g_tables.palette = (flags & 1) ? fuzz::test_palette() : nullptr;
     // Exactly the table's records on the host heap, so that a read past the
     // last one is caught.
     const size_t records = table.size() / kIdxEntrySize;
     auto* copy = new uint8_t[records * kIdxEntrySize];
     if (records > 0) std::memcpy(copy, table.data(), records * kIdxEntrySize);
-    g_reading.index_table = copy;
+    g_tables.index_table = copy;
 
     for (size_t i = 0; i < records; ++i) {
         const uint8_t* record = copy + i * kIdxEntrySize;
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Entry expected = expected_entry(file, read_le32(record + 24), read_le32(record + 28),
                                               upper_ascii(extension) == ".SGN");
         fuzz::check_entry_load(
-            [](const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& got) {
-                return load_data_entry(io, g_reading, path, index, block, got);
+            [](const Reading& io, const std::string& path, int32_t index) {
+                return load_data_entry(io, g_tables, path, index);
             },
             g_path, static_cast<int32_t>(i), expected);
     }

@@ -128,18 +128,18 @@ void check_decoded(const Heap& heap, const Decoded& got, const std::optional<Byt
 
 void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected) {
     Heap heap(kSmallBudget);
-    Block block;
-    int32_t got = -7;
-    ConsoleReporter reporter;
-    const int result = static_cast<int>(load(Reading{reporter, host_files(), heap}, path, index, block, got));
+    Load loaded = load(Reading{host_files(), heap}, path, index);
+    const Block& block = loaded.block;
+    const int32_t got = loaded.size;
+    const int result = static_cast<int>(loaded.result);
     FUZZ_CHECK(result == expected.result);
     if (result < 0) {
-        FUZZ_CHECK(!block);
+        FUZZ_CHECK(!block && got == 0);
     } else {
         FUZZ_CHECK(got == static_cast<int32_t>(expected.bytes.size()) && block.capacity() >= got);
         FUZZ_CHECK(std::memcmp(block.data(), expected.bytes.data(), expected.bytes.size()) == 0);
     }
-    block.reset();
+    loaded.block.reset();
     FUZZ_CHECK(heap.in_use == 0);
 }
 

@@ -80,8 +80,7 @@ void check_decoded(const Heap& heap, const Decoded& got, const std::optional<Byt
 // Loads record index of the container at path and checks the outcome
 // against expected, with blocks from a heap of kSmallBudget; nothing may stay
 // on it once the block is freed.
-using EntryLoader =
-    std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
+using EntryLoader = std::function<Load(const Reading& io, const std::string& path, int32_t index)>;
 void check_entry_load(const EntryLoader& load, const std::string& path, int32_t index, const test::Entry& expected);
 
 }  // namespace varnex::fuzz

@@ -56,11 +56,10 @@ std::string name_part(fuzz::Input& input) {
 
 // One of the tool's two listings of words in mode, checked.
 void check_listing(Heap& heap, const std::vector<std::string>& words, TextMode mode, bool lines) {
-    CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), heap, nullptr, mode};
+    const Reading io{host_files(mode), heap};
     std::string text;
     if (lines) {
-        print_listing(run, words, false, [&](std::string_view piece) { text.append(piece); });
+        print_listing(io, mode, words, false, [&](std::string_view piece) { text.append(piece); });
         FUZZ_CHECK(heap.in_use == 0);
         size_t from = 0;
         for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
@@ -70,9 +69,9 @@ void check_listing(Heap& heap, const std::vector<std::string>& words, TextMode m
         FUZZ_CHECK(from == text.size());
         return;
     }
-    const ListingResult listed = print_json(run, words, [&](std::string_view piece) { text.append(piece); });
+    const ListingResult listed = print_json(io, mode, words, [&](std::string_view piece) { text.append(piece); });
     FUZZ_CHECK(heap.in_use == 0);
-    if (listed.head.unreadable_words != nullptr) {
+    if (listed.head.unreadable_reason != nullptr) {
         FUZZ_CHECK(text.empty());
     } else {
         const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, nullptr, false);
@@ -128,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Heap heap(fuzz::kSmallBudget + (16u << 10));
 
-    CollectingReporter reporter;
-    const Inventory inv = take_inventory(RunContext{reporter, host_files(), heap, nullptr, TextMode::bytes}, words);
+    const Inventory inv = take_inventory(Reading{host_files(), heap}, TextMode::bytes, words);
     FUZZ_CHECK(heap.in_use == 0);
 
     std::vector<std::string> args = {"varnex"};
@@ -143,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::map<std::string, uintmax_t> written;
     for (const auto& f : fs::directory_iterator("out")) written[f.path().filename().string()] = f.file_size();
-    if (inv.unreadable_words != nullptr) {
+    if (inv.unreadable_reason != nullptr) {
         FUZZ_CHECK(status == 1 && written.empty());
     } else if (inv.palette_missing) {
         FUZZ_CHECK(status == 1 && written.empty());
@@ -153,7 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // holds that entry's bytes. The names are compared as the run made
         // them file names, in its locale's text mode.
         const TextMode mode = text_mode_from_locale();
-        const bool dos_names = mode == TextMode::bytes;
         struct Last {
             std::string file;
             int32_t size;
@@ -167,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             if (e.control) continue;
             const std::string file = host_name(e.name, mode);
-            last_of[fold_name(file, dos_names)] = Last{file, e.written_size};
+            last_of[fold_name(file, mode)] = Last{file, e.written_size};
         }
         FUZZ_CHECK(written.size() == last_of.size());
         for (const auto& [name, size] : written) {
-            const auto it = last_of.find(fold_name(name, dos_names));
+            const auto it = last_of.find(fold_name(name, mode));
             FUZZ_CHECK(it != last_of.end());
             FUZZ_CHECK(it->second.file == name);
             FUZZ_CHECK(size == static_cast<uintmax_t>(it->second.size));

@@ -34,27 +34,21 @@ using Tree = std::map<std::string, std::pair<std::string, Bytes>>;
 
 // What varnex makes of the containers, and whether it converts them all.
 bool convert(Heap& heap, const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
-    CollectingReporter reporter;
     MemoryFiles files;
     for (size_t k = 0; k < in.base.size(); ++k) files.add(in.base[k].word, bytes[k]);
-    const RunContext run{reporter, files, heap, nullptr, TextMode::bytes};
+    const Reading io{files, heap};
     const auto write = [&](LoadedEntry& e) {
         if (e.result == EntryResult::failed || is_unsafe_output_name(e.name)) return false;
         tree[upper_ascii(e.name)] = {e.name, Bytes(e.block.data(), e.block.data() + e.size)};
         return true;
     };
     if (in.mode == PackMode::data) {
-        DataFile data;
-        data.path = in.base[0].word;
-        open_data_file(run, data);
-        return data.stage == DataStage::ready && walk_entries(data_file_entries(run, data), nullptr, write);
+        const DataFile data = open_data_file(io, TextMode::bytes, in.base[0].word);
+        return data.stage == DataStage::ready && walk_entries(data_file_entries(io, data), nullptr, write);
     }
-    ArchivePair pair;
-    pair.control = in.base[0].word;
-    pair.conversion = in.base[1].word;
-    pair.control_group = in.control_group;
-    open_archive_pair(run, pair, false);
-    return pair.stage == PairStage::ready && walk_entries(conversion_entries(run, pair), nullptr, write);
+    const ArchivePair pair =
+        open_archive_pair(io, TextMode::bytes, in.base[0].word, in.base[1].word, in.control_group, false);
+    return pair.stage == PairStage::ready && walk_entries(conversion_entries(io, pair), nullptr, write);
 }
 
 class MemoryReader final : public DirReader {

@@ -100,19 +100,20 @@ bool ends_in_separator(std::string_view s, bool shift_jis) {
     return len == 1 && s[last] == '\\';
 }
 
-void check_output_dir(const std::string& text, bool shift_jis) {
+void check_output_dir(const std::string& text, TextMode mode) {
+    const bool shift_jis = mode == TextMode::bytes;
     ConsoleReporter reporter;
     // Up to the first zero byte, as a word of the command line is.
     const std::optional<std::string> prepared =
-        prepare_output_dir(reporter, std::string_view(text.c_str()), shift_jis);
+        prepare_output_dir(reporter, std::string_view(text.c_str()), mode);
     const std::string upper = upper_letters(text.c_str(), shift_jis);
     if (!prepared) {
-        const std::string drive = split_path(upper, shift_jis).drive;
+        const std::string drive = split_path(upper, mode).drive;
         FUZZ_CHECK(drive.size() == 2 && !(drive[0] >= 'A' && drive[0] <= 'Z'));
         return;
     }
     const std::string& directory = *prepared;
-    const PathParts parts = split_path(directory, shift_jis);
+    const PathParts parts = split_path(directory, mode);
     FUZZ_CHECK(directory == upper || directory == upper + "\\");
     // Kept as it is when a name can join it so: empty, ending in a separator
     // of its own, or a drive alone.
@@ -161,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     check_split(text);
     check_upper(text);
-    check_output_dir(text, true);
-    check_output_dir(text, false);
+    check_output_dir(text, TextMode::bytes);
+    check_output_dir(text, TextMode::utf8);
     check_output_name(text);
     check_host_path(text);
     return 0;

@@ -59,12 +59,12 @@ Bytes type_f_entries_near_capacity() {
 
 void type_f_seeds() {
     const auto add = [](int32_t stored, const Bytes& stream) { seed("type_f", be(static_cast<uint32_t>(stored), 4) + stream); };
-    const Bytes sg = encode_type_f(sg_image(40, 100, 600));
+    const Bytes sg = greedy_type_f(sg_image(40, 100, 600));
     add(static_cast<int32_t>(sg.size()), sg);
-    add(5000, encode_type_f(sg_image(1, 1, 37)));  // accepted as an image though not larger
-    const Bytes plain = encode_type_f(plain_data(3000));
+    add(5000, greedy_type_f(sg_image(1, 1, 37)));  // accepted as an image though not larger
+    const Bytes plain = greedy_type_f(plain_data(3000));
     add(static_cast<int32_t>(plain.size()), plain);
-    add(100, encode_type_f(palette_block()));
+    add(100, greedy_type_f(palette_block()));
     TypeFWriter far;
     far.literals(plain_data(4100, 3)).reference(4096, 15).reference(1, 200, true).reference(3, 7).reference(17, 12, true);
     add(10, far.finish());
@@ -113,8 +113,8 @@ void sg_probe_seeds() {
 ArchiveWriter mixed_archive(int dir_bytes, uint8_t group) {
     ArchiveWriter a(dir_bytes);
     a.add('P', palette_block(), group);
-    a.add('F', encode_type_f(sg_image(40, 100, 800)), group);
-    a.add('F', encode_type_f(plain_data(700)), group);
+    a.add('F', greedy_type_f(sg_image(40, 100, 800)), group);
+    a.add('F', greedy_type_f(plain_data(700)), group);
     a.skip();
     a.add('E', sprite_entry('E', kFramesE, planes(60, 3)), group);
     a.add('M', sprite_entry('M', kFramesE, planes(90, 4)), group);
@@ -134,7 +134,7 @@ void archive_seeds() {
         seed("archive_entry", Bytes{static_cast<uint8_t>(small | 2 | 4 | 8)} + a);
     }
     ArchiveWriter odd(2048);
-    odd.add('F', encode_type_f(plain_data(50)));
+    odd.add('F', greedy_type_f(plain_data(50)));
     odd.set_record(1, 0, 1 << 23, 'X', 10);  // data beyond the end of the file
     odd.set_record(2, 0, 2048, 'N', 0);
     seed("archive_entry", Bytes{0} + odd.bytes());
@@ -202,7 +202,7 @@ void conversion_seeds() {
     // A shared-directory pair (GR.BGK).
     SharedPairWriter shared(0);
     shared.add_control('P', palette_block());
-    shared.add_conversion('F', encode_type_f(sg_image(10, 10, 300)));
+    shared.add_conversion('F', greedy_type_f(sg_image(10, 10, 300)));
     shared.add_conversion('N', sprite_entry('N', kFramesN, planes(20, 3)));
     shared.add_conversion('E', sprite_entry('E', kFramesE, planes(20, 3)));
     shared.add_conversion('X', plain_data(64), 2);

@@ -10,10 +10,10 @@ constexpr uint32_t kRemoved = 1;
 
 }  // namespace
 
-std::string fold_name(std::string_view name, bool shift_jis) {
+std::string fold_name(std::string_view name, TextMode text) {
     std::string out(name);
     for (size_t i = 0; i < out.size();) {
-        const size_t len = sjis_char_length(out, i, shift_jis);
+        const size_t len = sjis_char_length(out, i, text == TextMode::bytes);
         if (len == 1 && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
         i += len;
     }
@@ -22,7 +22,7 @@ std::string fold_name(std::string_view name, bool shift_jis) {
 
 uint32_t FoldedNameSet::hash(std::string_view name) const {
     uint32_t h = 2166136261u;
-    for (char c : fold_name(name, shift_jis_)) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    for (char c : fold_name(name, text_)) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     return h < 2 ? h + 2 : h;  // 0 and 1 mark empty and removed slots
 }
 
@@ -99,13 +99,13 @@ bool FoldedNameSet::contains(std::string_view spelling) const {
 std::optional<std::string> FoldedNameSet::find(std::string_view name) const {
     if (slots_.empty()) return std::nullopt;
     const uint32_t h = hash(name);
-    const std::string key = fold_name(name, shift_jis_);
+    const std::string key = fold_name(name, text_);
     const size_t mask = slots_.size() - 1;
     std::optional<std::string> found;
     for (size_t i = h & mask; slots_[i].hash != kEmpty; i = (i + 1) & mask) {
         if (slots_[i].hash != h) continue;
         const std::string_view s = spelling_at(slots_[i].offset);
-        if (fold_name(s, shift_jis_) == key && (!found || s < *found)) found = std::string(s);
+        if (fold_name(s, text_) == key && (!found || s < *found)) found = std::string(s);
     }
     return found;
 }

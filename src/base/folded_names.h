@@ -10,20 +10,22 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_mode.h"
+
 namespace varnex {
 
 // The key under which names match: single-byte ASCII letters in lower case,
 // the bytes of a double-byte character as they are. Its second byte may look
 // like a letter (テ is 0x83 0x65, ウ is 0x83 0x45), and folding it would take
 // one name for another.
-// Names of the host's own character set (shift_jis false, UTF-8) have no
-// double-byte characters: every ASCII letter folds.
-std::string fold_name(std::string_view name, bool shift_jis = true);
+// Names of the host's own character set (UTF-8 mode) have no double-byte
+// characters: every ASCII letter folds.
+std::string fold_name(std::string_view name, TextMode text = TextMode::bytes);
 
 // The spellings of a directory's names, found by their key.
 class FoldedNameSet {
 public:
-    explicit FoldedNameSet(bool shift_jis = true) : shift_jis_(shift_jis) {}
+    explicit FoldedNameSet(TextMode text = TextMode::bytes) : text_(text) {}
     void clear();
     void add(std::string_view spelling);
     void remove(std::string_view spelling);  // one occurrence of exactly this spelling
@@ -42,7 +44,7 @@ private:
     std::string_view spelling_at(uint32_t offset) const;
     void rehash(size_t slots);
 
-    bool shift_jis_;
+    TextMode text_;
     std::vector<Slot> slots_;
     std::string names_;
     size_t used_ = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_mode.h"
+
 namespace varnex {
 
 struct PathParts {
@@ -16,17 +18,17 @@ struct PathParts {
 
 // Spaces at the start are skipped. Backslash and slash separate, except a
 // backslash that is the second byte of a double-byte character. A path of
-// the host's own character set (shift_jis false, UTF-8) has no double-byte
-// characters, and its cuts never split a character.
-PathParts split_path(std::string_view path, bool shift_jis = true);
+// the host's own character set (UTF-8 mode) has no double-byte characters,
+// and its cuts never split a character.
+PathParts split_path(std::string_view path, TextMode text = TextMode::bytes);
 
 // The last component of a path, whole (no cut): the file's own name, after
 // the drive part and the last separator.
-std::string_view file_name_part(std::string_view path, bool shift_jis = true);
+std::string_view file_name_part(std::string_view path, TextMode text = TextMode::bytes);
 
 // What comes before the file's name: the drive part and the directories,
 // the last separator included ("" for a name alone).
-std::string_view directory_part(std::string_view path, bool shift_jis = true);
+std::string_view directory_part(std::string_view path, TextMode text = TextMode::bytes);
 
 // Bytes a to z become A to Z; every other byte stays (no account is taken of
 // double-byte characters).

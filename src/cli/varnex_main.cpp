@@ -44,7 +44,7 @@ int run(const RunContext& run, int argc, char** argv) {
     if (argc < 2 || argc > 4) return usage(reporter);
 
     uint8_t group = 0;
-    const ContainerMode mode = container_mode(argv[1], run.dos_paths(), &group);
+    const ContainerMode mode = container_mode(argv[1], run.text, &group);
     if (mode == ContainerMode::archive_pair) {
         // Two words name no conversion archive.
         if (argc < 3) return usage(reporter);
@@ -75,7 +75,7 @@ int varnex_main(int argc, char** argv, Heap& heap, FreeSpaceQuery free_space) {
     install_cleanup_handlers();
     const TextMode text = text_mode_from_locale();
     ConsoleReporter reporter(text);
-    const RunContext context{reporter, host_files(text == TextMode::bytes), heap, free_space, text};
+    const RunContext context{reporter, host_files(text), heap, free_space, text};
     int status = run(context, argc, argv);
     // The files are the main job: a failure to show the lines does not stop
     // it, but it is no success either.

@@ -29,74 +29,60 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index) {
 namespace {
 
 // Converts the entry whose data starts at the input's position.
-EntryResult convert_entry(const Reading& io, const ArchiveReading& archives, EntryStream& in, const DirEntry& e,
-                          Block& block, int32_t& size) {
+Load convert_entry(Heap& heap, const ArchiveTables& archives, EntryStream& in, const DirEntry& e) {
     ByteSource& input = in.input();
     // With a shared directory, kind N entries are stored data.
     const bool framed = kind_holds_frame_list(e.kind, archives.shared_dir != nullptr);
 
     if (e.kind == kKindF && e.stored_size > 2) {
-        Decoded d = expand_type_f(io.heap, input, e.stored_size);
-        if (failed(d.status)) {
-            report_decode_failure(io.reporter, d.status);
-            return EntryResult::failed;
-        }
+        Decoded d = expand_type_f(heap, input, e.stored_size);
+        if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
-            if (!in.seek(e.offset)) return EntryResult::failed;
-            return read_stored(io, input, e.stored_size, block, size);
+            if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
+            return read_stored(heap, input, e.stored_size);
         }
         const bool sg = d.size > kSgProbeMinimum && is_sgd_image(d.block.data());
-        block = std::move(d.block);
-        size = d.size;
-        return sg ? EntryResult::sg_image : EntryResult::stored;
+        return loaded(sg ? EntryResult::sg_image : EntryResult::stored, std::move(d.block), d.size);
     }
 
     if (framed && e.stored_size > 2) {
         const FrameScan list = scan_frame_records(input, e.kind);
-        if (list == FrameScan::read_error) {
-            report(io.reporter, msg::data_read_failed);
-            return EntryResult::failed;
-        }
-        if (!in.seek(e.offset)) return EntryResult::failed;
-        if (list == FrameScan::not_list) return read_stored(io, input, e.stored_size, block, size);
+        if (list == FrameScan::read_error) return failed_load(diagnostic_of(msg::data_read_failed));
+        if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
+        if (list == FrameScan::not_list) return read_stored(heap, input, e.stored_size);
 
-        Decoded d = build_sprite_set(io.heap, input, e.kind, e.stored_size, archives.palette);
-        if (failed(d.status)) {
-            report_decode_failure(io.reporter, d.status);
-            return EntryResult::failed;
-        }
+        Decoded d = build_sprite_set(heap, input, e.kind, e.stored_size, archives.palette);
+        if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
             // No SG test: data that holds a valid list never begins with "S".
-            if (!in.seek(e.offset)) return EntryResult::failed;
-            return read_stored(io, input, e.stored_size, block, size, false);
+            if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
+            return read_stored(heap, input, e.stored_size, false);
         }
-        block = std::move(d.block);
-        size = d.size;
-        return EntryResult::sprite_set;
+        return loaded(EntryResult::sprite_set, std::move(d.block), d.size);
     }
 
-    return read_stored(io, input, e.stored_size, block, size);
+    return read_stored(heap, input, e.stored_size);
 }
 
 }  // namespace
 
-EntryResult load_archive_entry(const Reading& io, const ArchiveReading& archives, const std::string& path,
-                               int32_t index, Block& block, int32_t& size) {
+Load load_archive_entry(const Reading& io, const ArchiveTables& archives, const std::string& path,
+                        int32_t index) {
     DirEntry e;
     if (archives.shared_dir != nullptr) {
         e = dir_entry_at(archives.shared_dir, index);
     } else {
-        Block directory;
-        if (load_file_region(io, path, archives.dir_bytes, 0, directory) < 0) return EntryResult::failed;
-        e = dir_entry_at(directory.data(), index);
+        Load directory = load_file_region(io, path, archives.dir_bytes, 0);
+        if (directory.failed()) return directory;
+        e = dir_entry_at(directory.block.data(), index);
         // The directory goes before the archive is opened for the data.
     }
-    if (e.kind == 0) return EntryResult::failed;
+    if (e.kind == 0) return Load{};
 
-    EntryStream in(io);
-    if (!in.open(path)) return EntryResult::failed;
-    if (!in.seek(e.offset)) return EntryResult::failed;
-    return convert_entry(io, archives, in, e, block, size);
+    EntryStream in(io.files);
+    if (auto why = in.open(path)) return failed_load(std::move(*why));
+    if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
+    return convert_entry(io.heap, archives, in, e);
 }
 
 }  // namespace varnex

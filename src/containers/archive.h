@@ -11,15 +11,16 @@
 #include <cstdint>
 #include <string>
 
-#include "base/block.h"
 #include "containers/entry_result.h"
+#include "base/block.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
 inline constexpr int32_t kDirEntrySize = 8;
 
-// How the archives of a pair are read in a run.
-struct ArchiveReading {
+// The tables through which the archives of a pair are read in a run.
+struct ArchiveTables {
     int32_t dir_bytes = 2048;  // directory size of both archives, 1024 or 2048
     // The control archive's directory, through which both archives are read
     // (the conversion archive named GR); null when each has its own.
@@ -54,10 +55,10 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index);
 
 // Loads and converts the entry of record index (0 to dir_bytes / 8 - 1) of
 // the archive at path, through the shared directory when there is one, else
-// through the archive's own directory, read for this entry. On success sets
-// block and size. Failures are reported once, except for an empty record
-// (kind 0), which is refused silently.
-EntryResult load_archive_entry(const Reading& io, const ArchiveReading& archives, const std::string& path,
-                               int32_t index, Block& block, int32_t& size);
+// through the archive's own directory, read for this entry. A failure
+// carries its line, except for an empty record (kind 0), which is refused
+// silently.
+Load load_archive_entry(const Reading& io, const ArchiveTables& archives, const std::string& path,
+                        int32_t index);
 
 }  // namespace varnex

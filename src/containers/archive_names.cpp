@@ -17,8 +17,8 @@ bool same_text(std::string_view a, std::string_view b, bool any_case) {
 
 }  // namespace
 
-std::optional<PairNames> pair_names(const std::string& conversion, bool dos_path) {
-    const PathParts parts = split_path(conversion, dos_path);
+std::optional<PairNames> pair_names(const std::string& conversion, TextMode text) {
+    const PathParts parts = split_path(conversion, text);
     PairNames names;
     names.stem = upper_ascii(parts.base);
     names.shared = names.stem == "GR";

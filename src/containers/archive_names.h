@@ -21,7 +21,7 @@ struct PairNames {
 
 // The names of a pair; none when the conversion archive's extension has
 // fewer than 2 characters.
-std::optional<PairNames> pair_names(const std::string& conversion, bool dos_path = true);
+std::optional<PairNames> pair_names(const std::string& conversion, TextMode text = TextMode::bytes);
 
 // The output name of record index of an archive named by names, for what its
 // load gave: "%c%s%c%03d" (group letter, stem, kind byte, number), then

@@ -41,39 +41,30 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
     extension = extension_text(record);
 }
 
-EntryResult load_data_entry(const Reading& io, const DataFileReading& data, const std::string& path, int32_t index,
-                            Block& block, int32_t& size) {
+Load load_data_entry(const Reading& io, const DataFileTables& data, const std::string& path, int32_t index) {
     const uint8_t* record = record_at(data.index_table, index);
     const int32_t offset = index_entry_offset(data.index_table, index);
     const int32_t stored_size = index_entry_stored_size(data.index_table, index);
     const bool sgn = upper_ascii(extension_text(record)) == ".SGN";
 
-    EntryStream in(io);
-    if (!in.open(path)) return EntryResult::failed;
-    if (!in.seek(offset)) return EntryResult::failed;
+    EntryStream in(io.files);
+    if (auto why = in.open(path)) return failed_load(std::move(*why));
+    if (auto why = in.seek(offset)) return failed_load(std::move(*why));
     ByteSource& input = in.input();
     const FrameScan list = scan_frame_records(input, kKindN);
-    if (list == FrameScan::read_error) {
-        report(io.reporter, msg::data_read_failed);
-        return EntryResult::failed;
-    }
-    if (!in.seek(offset)) return EntryResult::failed;
+    if (list == FrameScan::read_error) return failed_load(diagnostic_of(msg::data_read_failed));
+    if (auto why = in.seek(offset)) return failed_load(std::move(*why));
 
     if (list == FrameScan::list && sgn) {
         Decoded d = build_sprite_set(io.heap, input, kKindN, stored_size, data.palette);
-        if (failed(d.status)) {
-            report_decode_failure(io.reporter, d.status);
-            return EntryResult::failed;
-        }
+        if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
-            if (!in.seek(offset)) return EntryResult::failed;
-            return read_stored(io, input, stored_size, block, size, false);
+            if (auto why = in.seek(offset)) return failed_load(std::move(*why));
+            return read_stored(io.heap, input, stored_size, false);
         }
-        block = std::move(d.block);
-        size = d.size;
-        return EntryResult::sprite_set;
+        return loaded(EntryResult::sprite_set, std::move(d.block), d.size);
     }
-    return read_stored(io, input, stored_size, block, size);
+    return read_stored(io.heap, input, stored_size);
 }
 
 }  // namespace varnex

@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base/block.h"
 #include "containers/entry_result.h"
+#include "base/block.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -22,8 +23,8 @@ inline constexpr int32_t kIdxEntrySize = 32;
 inline constexpr int32_t kIdxNameWidth = 21;
 inline constexpr int32_t kIdxExtWidth = 3;
 
-// How a data file is read in a run.
-struct DataFileReading {
+// The tables through which a data file is read in a run.
+struct DataFileTables {
     const uint8_t* index_table = nullptr;  // the whole index table
     // The palette block once found; null during the search for it.
     const uint8_t* palette = nullptr;
@@ -39,9 +40,8 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
 
 // Loads and converts the entry of record index from the data file at path.
 // An entry with the extension ".SGN" (any case) whose data is a valid kind N
-// frame-record list is built into a KT2 sprite set. On success sets block
-// and size; failures are reported once.
-EntryResult load_data_entry(const Reading& io, const DataFileReading& data, const std::string& path, int32_t index,
-                            Block& block, int32_t& size);
+// frame-record list is built into a KT2 sprite set. A failure carries its
+// line.
+Load load_data_entry(const Reading& io, const DataFileTables& data, const std::string& path, int32_t index);
 
 }  // namespace varnex

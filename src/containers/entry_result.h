@@ -1,5 +1,10 @@
-// What an entry loader hands out, and what it needs from its run.
+// What a loader hands out: the kind of result, the block and its byte count,
+// or why nothing was handed out.
 #pragma once
+#include <cstdint>
+#include <optional>
+
+#include "base/block.h"
 #include "base/byte_source.h"
 #include "base/heap.h"
 #include "diagnostics/reporter.h"
@@ -7,17 +12,43 @@
 namespace varnex {
 
 enum class EntryResult {
-    failed = -1,     // reported once, nothing handed out
+    failed = -1,     // nothing handed out
     stored = 0,      // written unchanged
     sg_image = 1,    // written as .SGD
     sprite_set = 2,  // written as .KT2
 };
 
-// Where a load reads its files, reports its failures and takes its blocks.
+// One load, as a value the caller keeps or reports: on success its result,
+// its block and the byte count in it; on failure no block, a size of 0 and
+// the one line that says why (none for a failure that is silent, such as
+// an empty archive record).
+struct Load {
+    EntryResult result = EntryResult::failed;
+    Block block;
+    int32_t size = 0;
+    std::optional<Diagnostic> diagnostic;
+
+    bool failed() const { return result == EntryResult::failed; }
+};
+
+// Where a load reads its files and takes its blocks.
 struct Reading {
-    Reporter& reporter;
     const InputFiles& files;
     Heap& heap;
 };
+
+inline Load failed_load(Diagnostic why) {
+    Load l;
+    l.diagnostic = std::move(why);
+    return l;
+}
+
+inline Load loaded(EntryResult result, Block block, int32_t size) {
+    Load l;
+    l.result = result;
+    l.block = std::move(block);
+    l.size = size;
+    return l;
+}
 
 }  // namespace varnex

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/block.h"
+#include "base/byte_source.h"
 #include "containers/entry_result.h"
 
 namespace varnex {
@@ -13,18 +14,19 @@ inline constexpr int32_t kMaxTransfer = 32768;
 
 // Loads size bytes (0 or less: the whole file, by its recorded length) from
 // offset (0 or less: the start, without positioning) of the file at path.
-// Returns the byte count and sets block, or -1 after one reported line:
+// Returns the block as stored data with its byte count, or a failure with
+// one of these lines:
 //   "%s: %m"                               the file's length cannot be read
 //   "メモリの割り当てに失敗しました"        the block cannot be had (0 bytes included)
 //   "ファイルのオープンに失敗しました(%s)"  the file cannot be opened
 //   "ファイルに位置付けに失敗しました"      the file cannot be positioned
 //   "ファイルの読み込みの失敗しました"      a piece comes back short
-int32_t load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset, Block& block);
+Load load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset);
 
-// Reads the next size bytes of the input into a new block of the heap, or
-// returns an empty block after one reported line: "メモリの割り当てに失敗しま
+// Reads the next size bytes of the input into a new block of the heap, as
+// stored data, or returns a failure with one line: "メモリの割り当てに失敗しま
 // した" (size 0 or less included) or "ファイルの読み込みに失敗しました" (a
 // short piece). The input is neither positioned nor closed.
-Block read_block(Heap& heap, Reporter& reporter, ByteSource& input, int32_t size);
+Load read_block(Heap& heap, ByteSource& input, int32_t size);
 
 }  // namespace varnex

@@ -1,5 +1,5 @@
 // The core's diagnostics in English, for the front ends that speak it
-// (varnex-tool, pack, a library): the same words wherever the same failure
+// (varnex-tool, pack, a library): the same text wherever the same failure
 // is told.
 #pragma once
 #include <string>
@@ -9,8 +9,8 @@
 namespace varnex {
 
 // A diagnostic in English, without a program's prefix or a newline: the
-// message's English reading, what exactly went wrong where the message
-// covers several faults, its subject (in the reading's place for it, else
+// message's English text, what exactly went wrong where the message
+// covers several faults, its subject (in the text's place for it, else
 // in brackets after it) shown as the mode shows texts, and for a system
 // error the C library's text of it.
 std::string english_text(const Diagnostic& d, TextMode mode);

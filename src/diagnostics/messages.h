@@ -1,6 +1,6 @@
 // Every text the program shows, as the Shift-JIS bytes it writes, with the
-// readable UTF-8 text beside it, and its English reading, the words that
-// the English front ends (varnex-tool) use for it. A test converts the bytes
+// readable UTF-8 text beside it, and its English text, which the English
+// front ends (varnex-tool) use for it. A test converts the bytes
 // back and compares. Near-identical texts are distinct on purpose: each
 // failure site keeps its own.
 #pragma once
@@ -12,7 +12,7 @@ struct Message {
     const char* readable;  // the same text in UTF-8, for tests and readers
     // What it says, in English (ASCII), with its %s where the text has one;
     // where one Japanese text covers the failure of a single site, the
-    // reading says what that site meets.
+    // English text says what that site meets.
     const char* english;
 };
 

@@ -22,14 +22,22 @@ std::string diagnostic_text(const Diagnostic& d, TextMode mode) {
     return text;
 }
 
-void report(Reporter& r, const Message& m) { r.diagnostic(Diagnostic{&m, {}, 0, 0, std::string::npos, nullptr}); }
+Diagnostic diagnostic_of(const Message& m, std::string_view subject, size_t data_from) {
+    return Diagnostic{&m, std::string(subject), 0, 0, data_from, nullptr};
+}
+
+Diagnostic system_error_of(std::string_view subject, int error_number, size_t data_from) {
+    return Diagnostic{&msg::path_errno, std::string(subject), error_number, 0, data_from, nullptr};
+}
+
+void report(Reporter& r, const Message& m) { r.diagnostic(diagnostic_of(m)); }
 
 void report(Reporter& r, const Message& m, std::string_view subject, size_t data_from) {
-    r.diagnostic(Diagnostic{&m, std::string(subject), 0, 0, data_from, nullptr});
+    r.diagnostic(diagnostic_of(m, subject, data_from));
 }
 
 void report_system_error(Reporter& r, std::string_view subject, int error_number, size_t data_from) {
-    r.diagnostic(Diagnostic{&msg::path_errno, std::string(subject), error_number, 0, data_from, nullptr});
+    r.diagnostic(system_error_of(subject, error_number, data_from));
 }
 
 void report_short_write(Reporter& r, std::string_view subject, long total_size, size_t data_from) {

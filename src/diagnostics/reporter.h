@@ -1,11 +1,10 @@
-// Where the core's messages go. The loaders, the writer and the drivers say
-// what went wrong as a value; the front end decides where it goes: varnex
-// writes it to the console as the DOS tool did, varnex-tool keeps it with
-// the entry it belongs to.
+// Where the core's messages go. The loaders and openers hand back what went
+// wrong as a value; the drivers and the writer report it through a reporter
+// of the front end: varnex writes it to the console as the DOS tool did;
+// varnex-tool keeps each with the entry it belongs to.
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "diagnostics/messages.h"
 #include "platform/text.h"
@@ -48,7 +47,11 @@ public:
     virtual void prompt(const Message& m) = 0;
 };
 
-// The typed forms of a diagnostic.
+// The typed forms of a diagnostic, as values.
+Diagnostic diagnostic_of(const Message& m, std::string_view subject = {}, size_t data_from = std::string::npos);
+Diagnostic system_error_of(std::string_view subject, int error_number, size_t data_from = std::string::npos);
+
+// The typed forms of a diagnostic, reported.
 void report(Reporter& r, const Message& m);
 void report(Reporter& r, const Message& m, std::string_view subject, size_t data_from = std::string::npos);
 void report_system_error(Reporter& r, std::string_view subject, int error_number,
@@ -66,21 +69,6 @@ public:
 
 private:
     TextMode mode_;
-};
-
-// Keeps what it is told, for a front end that reports per entry.
-class CollectingReporter final : public Reporter {
-public:
-    void diagnostic(const Diagnostic& d) override { diagnostics.push_back(d); }
-    void notice(const Message& m) override { notices.push_back(&m); }
-    void prompt(const Message&) override {}
-    void clear() {
-        diagnostics.clear();
-        notices.clear();
-    }
-
-    std::vector<Diagnostic> diagnostics;
-    std::vector<const Message*> notices;
 };
 
 // A message's text in the mode: its Shift-JIS bytes, or its UTF-8 text.

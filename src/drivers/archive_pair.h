@@ -9,7 +9,8 @@
 #include "containers/archive.h"
 #include "containers/archive_names.h"
 #include "drivers/entry_source.h"
-#include "drivers/run_context.h"
+#include "base/text_mode.h"
+#include "base/byte_source.h"
 
 namespace varnex {
 
@@ -17,19 +18,19 @@ namespace varnex {
 class ArchiveEntries final : public EntrySource {
 public:
     // group: in shared-directory mode, only records of this group are walked.
-    ArchiveEntries(const Reading& io, const ArchiveReading& reading, std::string path, const uint8_t* directory,
+    ArchiveEntries(const Reading& io, const ArchiveTables& tables, std::string path, const uint8_t* directory,
                    uint8_t group, const PairNames& names)
-        : io_(io), reading_(reading), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
+        : io_(io), tables_(tables), path_(std::move(path)), directory_(directory), group_(group), names_(names) {}
 
-    int32_t records() const override { return reading_.dir_bytes / kDirEntrySize; }
+    int32_t records() const override { return tables_.dir_bytes / kDirEntrySize; }
     bool selected(int32_t i) const override;
     int32_t stored_size(int32_t i) const override { return dir_entry_at(directory_, i).stored_size; }
     std::string output_name(int32_t i, EntryResult result) const override;
-    EntryResult load(int32_t i, Block& block, int32_t& size) const override;
+    Load load(int32_t i) const override;
 
 private:
     Reading io_;
-    const ArchiveReading& reading_;
+    const ArchiveTables& tables_;
     std::string path_;
     const uint8_t* directory_;
     uint8_t group_;
@@ -38,7 +39,7 @@ private:
 
 // How far opening a pair got.
 enum class PairStage {
-    bad_conversion_name,   // noticed "コンバートファイルが特定出来ません"
+    bad_conversion_name,   // varnex notices "コンバートファイルが特定出来ません"
     no_control_directory,  // the control archive's directory failed to load
     palette_entry_failed,  // an entry of the palette search failed
     no_palette,            // the search found no palette block (noticed by varnex)
@@ -46,13 +47,16 @@ enum class PairStage {
     ready,
 };
 
+// An archive pair as far as it opened: what its names tell, the blocks the
+// walk reads through, and what stopped it. It owns its blocks; the pointers
+// of tables point into them and stay good when it is moved.
 struct ArchivePair {
     PairStage stage = PairStage::bad_conversion_name;
     std::string control;
     std::string conversion;
     uint8_t control_group = 0;
     PairNames names;
-    ArchiveReading reading;
+    ArchiveTables tables;
     Block control_dir;
     Block conversion_dir;  // empty in shared-directory mode
     Block palette;
@@ -61,16 +65,23 @@ struct ArchivePair {
     // (record -1: it did not), its failure reported.
     int32_t failed_record = -1;
     DirEntry search_entry{};  // the record of palette_record, or of failed_record
+    // The line of the last failure met (a directory's load, or the palette
+    // search's record); none when nothing failed or the failure is silent.
+    std::optional<Diagnostic> diagnostic;
 
     const uint8_t* walked_directory() const { return names.shared ? control_dir.data() : conversion_dir.data(); }
 };
 
-// Opens the pair as far as it goes. Without a palette block (none found, or
-// the search failed) the conversion archive's directory is loaded only when
-// past_no_palette is set (a listing goes on; a conversion stops there).
-void open_archive_pair(const RunContext& run, ArchivePair& pair, bool past_no_palette);
+// Opens the pair of control and conversion archives (the control archive's
+// group number given) as far as it goes, reporting nothing. Without a
+// palette block (none found, or the search failed) the conversion archive's
+// directory is loaded only when past_no_palette is set (a listing goes on; a
+// conversion stops there).
+ArchivePair open_archive_pair(const Reading& io, TextMode text, const std::string& control,
+                              const std::string& conversion, uint8_t control_group, bool past_no_palette);
 
-// The conversion archive's records of an opened pair.
-ArchiveEntries conversion_entries(const RunContext& run, const ArchivePair& pair);
+// The conversion archive's records of an opened pair, read through io;
+// they read the pair's blocks, and go before the pair does.
+ArchiveEntries conversion_entries(const Reading& io, const ArchivePair& pair);
 
 }  // namespace varnex

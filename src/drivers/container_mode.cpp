@@ -5,8 +5,8 @@
 
 namespace varnex {
 
-ContainerMode container_mode(const std::string& first_word, bool dos_path, uint8_t* group) {
-    const std::string ext = upper_ascii(split_path(first_word, dos_path).extension);
+ContainerMode container_mode(const std::string& first_word, TextMode text, uint8_t* group) {
+    const std::string ext = upper_ascii(split_path(first_word, text).extension);
     // The group letter itself is not tested: any character is one.
     if (ext.size() == 4 && ext[0] == '.' && ext[2] == 'G' && ext[3] == 'K') {
         if (group != nullptr) *group = group_number(ext[1]);

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text_mode.h"
+
 namespace varnex {
 
 enum class ContainerMode { archive_pair, data_file, unknown };
 
 // ".xGK" (x any character) is an archive pair, the group number of x set in
 // group; ".DAT" is a data file; case does not matter. The extension is taken
-// by the path rule (dos_path false: a path of the host's own character set).
-ContainerMode container_mode(const std::string& first_word, bool dos_path, uint8_t* group = nullptr);
+// by the path rule (UTF-8 mode: a path of the host's own character set).
+ContainerMode container_mode(const std::string& first_word, TextMode text, uint8_t* group = nullptr);
 
 }  // namespace varnex

@@ -47,8 +47,8 @@ public:
     ~EntryWriter() { pool_.stop(); }
 
     bool visit(LoadedEntry& e) {
-        if (e.result == EntryResult::failed) {
-            finish();
+        if (e.failed()) {
+            if (finish() && e.diagnostic) held_.diagnostic(*e.diagnostic);
             return false;
         }
         std::string line = progress_line(e.name, e.stored_size, e.size, run_.text);
@@ -131,35 +131,47 @@ struct KeptRun {
     RunContext context;
 };
 
+// What varnex says of a pair that did not open for the conversion.
+void report_opening(Reporter& r, const ArchivePair& pair) {
+    if (pair.stage == PairStage::bad_conversion_name) r.notice(msg::conversion_file_unknown);
+    if (pair.diagnostic) r.diagnostic(*pair.diagnostic);
+    if (pair.stage == PairStage::no_palette) r.notice(msg::no_palette);
+}
+
+// What varnex says of a data file that did not open for the conversion.
+void report_opening(Reporter& r, const DataFile& data) {
+    if (data.diagnostic) r.diagnostic(*data.diagnostic);
+    if (data.stage == DataStage::no_index) r.notice(msg::index_unreadable);
+    if (data.stage == DataStage::no_palette) r.notice(msg::no_palette);
+}
+
 }  // namespace
 
 int convert_archive_pair(const RunContext& given, const std::string& control, const std::string& conversion,
                          std::optional<std::string> output_dir, uint8_t control_group) {
     KeptRun kept(given);
     const RunContext& run = kept.context;
-    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.dos_paths());
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.text);
     if (!out_dir) return 1;
-    ArchivePair pair;
-    pair.control = control;
-    pair.conversion = conversion;
-    pair.control_group = control_group;
-    open_archive_pair(run, pair, false);
-    if (pair.stage == PairStage::no_palette) run.reporter.notice(msg::no_palette);
-    if (pair.stage != PairStage::ready) return 1;
-    return write_entries(run, kept.held, conversion_entries(run, pair), *out_dir) ? 0 : 1;
+    const ArchivePair pair = open_archive_pair(run.reading(), run.text, control, conversion, control_group, false);
+    if (pair.stage != PairStage::ready) {
+        report_opening(run.reporter, pair);
+        return 1;
+    }
+    return write_entries(run, kept.held, conversion_entries(run.reading(), pair), *out_dir) ? 0 : 1;
 }
 
 int convert_data_file(const RunContext& given, const std::string& data_file, std::optional<std::string> output_dir) {
     KeptRun kept(given);
     const RunContext& run = kept.context;
-    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.dos_paths());
+    const std::optional<std::string> out_dir = prepare_output_dir(run.reporter, output_dir, run.text);
     if (!out_dir) return 1;
-    DataFile data;
-    data.path = data_file;
-    open_data_file(run, data);
-    if (data.stage == DataStage::no_palette) run.reporter.notice(msg::no_palette);
-    if (data.stage != DataStage::ready) return 1;
-    return write_entries(run, kept.held, data_file_entries(run, data), *out_dir) ? 0 : 1;
+    const DataFile data = open_data_file(run.reading(), run.text, data_file);
+    if (data.stage != DataStage::ready) {
+        report_opening(run.reporter, data);
+        return 1;
+    }
+    return write_entries(run, kept.held, data_file_entries(run.reading(), data), *out_dir) ? 0 : 1;
 }
 
 }  // namespace varnex

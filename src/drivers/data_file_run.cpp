@@ -5,46 +5,52 @@
 
 namespace varnex {
 
-std::string index_table_path(const std::string& data_file, bool dos_path) {
-    const PathParts parts = split_path(data_file, dos_path);
+std::string index_table_path(const std::string& data_file, TextMode text) {
+    const PathParts parts = split_path(data_file, text);
     return parts.drive + parts.directory + parts.base + ".IDX";
 }
 
 std::string DataFileEntries::output_name(int32_t i, EntryResult result) const {
     std::string name;
     std::string extension;
-    index_entry_name(reading_.index_table, i, name, extension);
+    index_entry_name(tables_.index_table, i, name, extension);
     return name + (result == EntryResult::sg_image     ? ".SGD"
                    : result == EntryResult::sprite_set ? ".KT2"
                                                        : extension);
 }
 
-EntryResult DataFileEntries::load(int32_t i, Block& block, int32_t& size) const {
-    return load_data_entry(io_, reading_, path_, i, block, size);
-}
+Load DataFileEntries::load(int32_t i) const { return load_data_entry(io_, tables_, path_, i); }
 
-void open_data_file(const RunContext& run, DataFile& data) {
-    data.index_path = index_table_path(data.path, run.dos_paths());
-    const int32_t table_size = load_file_region(run.reading(), data.index_path, 0, 0, data.index_table);
-    if (table_size < 0) {
+DataFile open_data_file(const Reading& io, TextMode text, const std::string& path) {
+    DataFile data;
+    data.path = path;
+    data.index_path = index_table_path(data.path, text);
+    Load table = load_file_region(io, data.index_path, 0, 0);
+    if (table.failed()) {
         data.stage = DataStage::no_index;
-        run.reporter.notice(msg::index_unreadable);
-        return;
+        data.diagnostic = std::move(table.diagnostic);
+        return data;
     }
-    data.records = table_size / kIdxEntrySize;
-    data.reading.index_table = data.index_table.data();
+    data.index_table = std::move(table.block);
+    data.records = table.size / kIdxEntrySize;
+    data.tables.index_table = data.index_table.data();
 
-    const PaletteSearch search = find_palette_block(data_file_entries(run, data), data.palette, &data.palette_record);
-    if (search == PaletteSearch::failed) {
+    PaletteSearch search = find_palette_block(data_file_entries(io, data));
+    if (search.outcome == PaletteOutcome::failed) {
         data.stage = DataStage::palette_entry_failed;
-        return;
+        data.failed_record = search.failed_record;
+        data.diagnostic = std::move(search.diagnostic);
+        return data;
     }
-    data.reading.palette = data.palette.data();
-    data.stage = search == PaletteSearch::found ? DataStage::ready : DataStage::no_palette;
+    data.palette = std::move(search.palette);
+    data.palette_record = search.record;
+    data.tables.palette = data.palette.data();
+    data.stage = search.outcome == PaletteOutcome::found ? DataStage::ready : DataStage::no_palette;
+    return data;
 }
 
-DataFileEntries data_file_entries(const RunContext& run, const DataFile& data) {
-    return DataFileEntries(run.reading(), data.reading, data.path, data.records);
+DataFileEntries data_file_entries(const Reading& io, const DataFile& data) {
+    return DataFileEntries(io, data.tables, data.path, data.records);
 }
 
 }  // namespace varnex

@@ -6,31 +6,31 @@ namespace varnex {
 
 LoadedEntry load_entry(const EntrySource& source, int32_t i) {
     LoadedEntry e;
+    static_cast<Load&>(e) = source.load(i);
     e.index = i;
     e.stored_size = source.stored_size(i);
-    e.result = source.load(i, e.block, e.size);
-    if (e.result != EntryResult::failed) e.name = source.output_name(i, e.result);
+    if (!e.failed()) e.name = source.output_name(i, e.result);
     return e;
 }
 
-PaletteSearch find_palette_block(const EntrySource& candidates, Block& palette, int32_t* record,
-                                 int32_t* failed_at) {
-    PaletteSearch outcome = PaletteSearch::none;
+PaletteSearch find_palette_block(const EntrySource& candidates) {
+    PaletteSearch search;
     walk_entries(candidates, nullptr, [&](LoadedEntry& e) {
-        if (e.result == EntryResult::failed) {
-            outcome = PaletteSearch::failed;
-            if (failed_at != nullptr) *failed_at = e.index;
+        if (e.failed()) {
+            search.outcome = PaletteOutcome::failed;
+            search.failed_record = e.index;
+            search.diagnostic = std::move(e.diagnostic);
             return false;
         }
         if (e.result == EntryResult::stored && e.size == kPaletteBlockSize) {
-            palette = std::move(e.block);
-            if (record != nullptr) *record = e.index;
-            outcome = PaletteSearch::found;
+            search.outcome = PaletteOutcome::found;
+            search.palette = std::move(e.block);
+            search.record = e.index;
             return false;
         }
         return true;
     });
-    return outcome;
+    return search;
 }
 
 }  // namespace varnex

@@ -4,6 +4,7 @@
 // and the test walk either the same way.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/block.h"
@@ -20,17 +21,14 @@ public:
     virtual int32_t stored_size(int32_t i) const = 0;
     // The output name of record i for what its load gave.
     virtual std::string output_name(int32_t i, EntryResult result) const = 0;
-    // Loads and converts record i; failures reported once.
-    virtual EntryResult load(int32_t i, Block& block, int32_t& size) const = 0;
+    // Loads and converts record i.
+    virtual Load load(int32_t i) const = 0;
 };
 
 // One selected record, loaded, classified and named (named only when loaded).
-struct LoadedEntry {
+struct LoadedEntry : Load {
     int32_t index = 0;
     int32_t stored_size = 0;
-    EntryResult result = EntryResult::failed;
-    Block block;
-    int32_t size = 0;
     std::string name;
 };
 
@@ -49,11 +47,19 @@ template <class Visit>
 bool walk_entries(const EntrySource& source, const HeapCheck* heap_check, Visit&& visit);
 
 // The first record that loads as stored data of exactly 8194 bytes: the
-// palette block. found with the block (and its record number), none when no
-// record qualifies, failed when a record failed to load (failed_at: which).
-enum class PaletteSearch { found, none, failed };
-PaletteSearch find_palette_block(const EntrySource& candidates, Block& palette, int32_t* record = nullptr,
-                                 int32_t* failed_at = nullptr);
+// palette block. found with the block and its record, none when no record
+// qualifies, failed when a record failed to load (which, and why).
+enum class PaletteOutcome { found, none, failed };
+
+struct PaletteSearch {
+    PaletteOutcome outcome = PaletteOutcome::none;
+    Block palette;               // found: the palette block
+    int32_t record = -1;         // found: the palette's record
+    int32_t failed_record = -1;  // failed: the record whose load failed
+    std::optional<Diagnostic> diagnostic;  // failed: why, when the failure says
+};
+
+PaletteSearch find_palette_block(const EntrySource& candidates);
 
 }  // namespace varnex
 

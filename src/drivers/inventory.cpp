@@ -20,8 +20,8 @@ EntryOutcome outcome_of(EntryResult result, int32_t stored_size, int32_t size) {
     return EntryOutcome::damaged;
 }
 
-// An entry as the walk met it; its diagnostic is the collector's last.
-InventoryEntry entry_of(const LoadedEntry& e, CollectingReporter& collected) {
+// An entry as the walk met it, with its load's diagnostic.
+InventoryEntry entry_of(LoadedEntry& e) {
     InventoryEntry out;
     out.record = e.index;
     out.stored_size = e.stored_size;
@@ -34,21 +34,19 @@ InventoryEntry entry_of(const LoadedEntry& e, CollectingReporter& collected) {
             out.outcome = EntryOutcome::damaged;
             out.error = Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
         }
-    } else if (!collected.diagnostics.empty()) {
-        out.error = collected.diagnostics.back();
+    } else {
+        out.error = std::move(e.diagnostic);
     }
-    collected.clear();
     return out;
 }
 
 // Every selected record of entries, damaged ones included, handed on with
 // what describe adds (a record's kind and offset, and its group letter).
 template <class Describe>
-void list_entries(const EntrySource& entries, CollectingReporter& collected, InventoryVisitor& visit,
-                  InventorySummary& summary, Describe&& describe) {
-    collected.clear();
+void list_entries(const EntrySource& entries, InventoryVisitor& visit, InventorySummary& summary,
+                  Describe&& describe) {
     walk_entries(entries, nullptr, [&](LoadedEntry& e) {
-        InventoryEntry entry = entry_of(e, collected);
+        InventoryEntry entry = entry_of(e);
         describe(entry);
         summary.add(entry);
         visit.entry(entry);
@@ -56,27 +54,25 @@ void list_entries(const EntrySource& entries, CollectingReporter& collected, Inv
     });
 }
 
-void pair_inventory(const RunContext& run, CollectingReporter& collected, InventoryHead& head, InventoryVisitor& visit,
+void pair_inventory(const Reading& io, TextMode text, InventoryHead& head, InventoryVisitor& visit,
                     InventorySummary& summary) {
     const std::string& control = head.containers[0];
-    ArchivePair pair;
-    pair.control = control;
-    pair.conversion = head.containers[1];
-    container_mode(control, run.dos_paths(), &pair.control_group);
-    open_archive_pair(run, pair, true);
+    uint8_t control_group = 0;
+    container_mode(control, text, &control_group);
+    const ArchivePair pair = open_archive_pair(io, text, control, head.containers[1], control_group, true);
     head.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
     head.directory_bytes = pair.names.dir_bytes;
 
-    const auto unreadable = [&](const char* words) {
-        head.unreadable_words = words;
-        if (!collected.diagnostics.empty()) head.unreadable = collected.diagnostics.back();
+    const auto unreadable = [&](const char* reason) {
+        head.unreadable_reason = reason;
+        head.unreadable = pair.diagnostic;
         head.directory_bytes.reset();
         visit.head(head);
     };
     switch (pair.stage) {
         case PairStage::bad_conversion_name:
             head.directory_bytes.reset();
-            head.unreadable_words = "the conversion archive's name has no extension letter";
+            head.unreadable_reason = "the conversion archive's name has no extension letter";
             visit.head(head);
             return;
         case PairStage::no_control_directory: return unreadable("the control archive's directory cannot be read");
@@ -89,7 +85,7 @@ void pair_inventory(const RunContext& run, CollectingReporter& collected, Invent
     if (pair.palette_record >= 0) {
         head.palette_record = pair.palette_record;
         // As varnex would name the palette's record, were the control archive converted.
-        const PairNames control_names = pair_names(control, run.dos_paths()).value_or(PairNames{});
+        const PairNames control_names = pair_names(control, text).value_or(PairNames{});
         head.palette_name =
             archive_output_name(control_names, pair.search_entry.kind, pair.palette_record, EntryResult::stored);
     }
@@ -104,14 +100,14 @@ void pair_inventory(const RunContext& run, CollectingReporter& collected, Invent
         entry.kind = pair.search_entry.kind;
         entry.offset = pair.search_entry.offset;
         entry.stored_size = pair.search_entry.stored_size;
-        if (!collected.diagnostics.empty()) entry.error = collected.diagnostics.back();
+        entry.error = pair.diagnostic;
         summary.add(entry);
         visit.entry(entry);
     }
-    const ArchiveEntries entries = conversion_entries(run, pair);
+    const ArchiveEntries entries = conversion_entries(io, pair);
     const uint8_t* directory = pair.walked_directory();
     const uint8_t group = pair.names.conversion_group;
-    list_entries(entries, collected, visit, summary, [&](InventoryEntry& entry) {
+    list_entries(entries, visit, summary, [&](InventoryEntry& entry) {
         const DirEntry d = dir_entry_at(directory, entry.record);
         entry.group = group;
         entry.kind = d.kind;
@@ -119,17 +115,15 @@ void pair_inventory(const RunContext& run, CollectingReporter& collected, Invent
     });
 }
 
-void data_inventory(const RunContext& run, CollectingReporter& collected, InventoryHead& head, InventoryVisitor& visit,
+void data_inventory(const Reading& io, TextMode text, InventoryHead& head, InventoryVisitor& visit,
                     InventorySummary& summary) {
     head.mode = InventoryMode::data;
-    DataFile data;
-    data.path = head.containers[0];
-    open_data_file(run, data);
+    const DataFile data = open_data_file(io, text, head.containers[0]);
     const uint8_t* table = data.index_table.data();
     switch (data.stage) {
         case DataStage::no_index:
-            head.unreadable_words = "the index table cannot be read";
-            if (!collected.diagnostics.empty()) head.unreadable = collected.diagnostics.back();
+            head.unreadable_reason = "the index table cannot be read";
+            head.unreadable = data.diagnostic;
             visit.head(head);
             return;
         // The search walks the data file's own records: the one at which it
@@ -146,7 +140,7 @@ void data_inventory(const RunContext& run, CollectingReporter& collected, Invent
         head.palette_name = name + extension;
     }
     visit.head(head);
-    list_entries(data_file_entries(run, data), collected, visit, summary,
+    list_entries(data_file_entries(io, data), visit, summary,
                  [&](InventoryEntry& entry) { entry.offset = index_entry_offset(table, entry.record); });
 }
 
@@ -180,25 +174,24 @@ InventorySummary Inventory::summary() const {
     return s;
 }
 
-InventorySummary take_inventory(const RunContext& run, const std::vector<std::string>& words, InventoryVisitor& visit) {
-    CollectingReporter collected;
-    const RunContext quiet{collected, run.files, run.heap, run.free_space, run.text};
+InventorySummary take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words,
+                                InventoryVisitor& visit) {
     InventoryHead head;
     head.containers = words;
     InventorySummary summary;
     if (words.size() == 2)
-        pair_inventory(quiet, collected, head, visit, summary);
+        pair_inventory(io, text, head, visit, summary);
     else if (words.size() == 1)
-        data_inventory(quiet, collected, head, visit, summary);
+        data_inventory(io, text, head, visit, summary);
     else
         visit.head(head);
     return summary;
 }
 
-Inventory take_inventory(const RunContext& run, const std::vector<std::string>& words) {
+Inventory take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words) {
     Inventory inv;
     Collector collect(inv);
-    take_inventory(run, words, collect);
+    take_inventory(io, text, words, collect);
     return inv;
 }
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "diagnostics/reporter.h"
-#include "drivers/run_context.h"
+#include "base/text_mode.h"
+#include "containers/entry_result.h"
 
 namespace varnex {
 
@@ -41,7 +42,7 @@ struct InventoryHead {
     // The container cannot be read at all: no directory or index table, or
     // a conversion archive name without a group letter. No entries then.
     std::optional<Diagnostic> unreadable;
-    const char* unreadable_words = nullptr;
+    const char* unreadable_reason = nullptr;  // why, in English; null when it can be read
     // The palette search stopped at a damaged entry (listed first), or found
     // no palette block: varnex stops there, the listing goes on.
     bool palette_missing = false;
@@ -72,9 +73,11 @@ public:
 };
 
 // words: varnex's word forms without the output directory (CTRL.xGK
-// CONV.xGK, or FILE.DAT). run's reporter is not used: each entry keeps its
-// own diagnostic. Returns the summary of the entries visited.
-InventorySummary take_inventory(const RunContext& run, const std::vector<std::string>& words, InventoryVisitor& visit);
+// CONV.xGK, or FILE.DAT), read through io, their paths and names taken
+// in the text mode. Nothing is reported: each entry keeps its own
+// diagnostic. Returns the summary of the entries visited.
+InventorySummary take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words,
+                                InventoryVisitor& visit);
 
 // The whole inventory at once, for a caller that looks at it as a whole.
 struct Inventory : InventoryHead {
@@ -83,6 +86,6 @@ struct Inventory : InventoryHead {
     InventorySummary summary() const;
 };
 
-Inventory take_inventory(const RunContext& run, const std::vector<std::string>& words);
+Inventory take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words);
 
 }  // namespace varnex

@@ -20,9 +20,7 @@ struct RunContext {
     // double-byte characters.
     TextMode text = TextMode::bytes;
 
-    bool dos_paths() const { return text == TextMode::bytes; }
-
-    Reading reading() const { return Reading{reporter, files, heap}; }
+    Reading reading() const { return Reading{files, heap}; }
 };
 
 }  // namespace varnex

@@ -12,11 +12,7 @@ namespace {
 
 // In units of 4 bytes.
 constexpr uint32_t kWindow = 8192;
-constexpr uint32_t kLongest = 65535;
-
-// Literal 4 bytes, short reference 2 (counts 1 to 7), long reference and
-// end marker 4.
-constexpr parse::Costs kCosts{4, 2, 4, 4, 2, 7, kLongest};
+constexpr uint32_t kLongest = kPlaneCosts.longest_max;
 
 void put_be16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -55,7 +51,7 @@ std::vector<uint8_t> encode_planes(std::span<const uint8_t> window, std::span<co
     std::vector<uint8_t> out;
     out.reserve(planes.size() + planes.size() / 32 + 8);
     groups::Writer<true> flags(out);
-    parse::smallest_parse(kCosts, longest.data(), n, [&](size_t j, parse::Choice choice, uint32_t count) {
+    parse::smallest_parse(kPlaneCosts, longest.data(), n, [&](size_t j, parse::Choice choice, uint32_t count) {
         if (choice == parse::Choice::literal) {
             flags.item(false);
             out.insert(out.end(), planes.begin() + static_cast<ptrdiff_t>(4 * j),

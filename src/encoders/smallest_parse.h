@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "encoders/parse_costs.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -40,18 +42,6 @@ enum class Choice : uint8_t { literal = 0, short_ref = 1, long_ref = 2 };
 // Which code the backward pass runs: the fastest the processor allows, or
 // the portable one (which tests hold the other to).
 enum class Path : uint8_t { fastest, portable };
-
-// The costs of a format, in bytes. Lengths are in symbols (bytes, or the
-// 4-byte units of plane streams).
-struct Costs {
-    int literal;
-    int short_ref;
-    int long_ref;
-    int end_marker;
-    int flag_word;
-    uint32_t short_max;    // longest length of the short form
-    uint32_t longest_max;  // longest length a reference may have at all
-};
 
 namespace detail {
 

@@ -15,12 +15,8 @@ namespace varnex {
 namespace {
 
 constexpr uint32_t kWindow = 4096;
-constexpr uint32_t kLongest = 255;
-
-// Literal 1 byte, short reference 2 (lengths 1 to 15), long reference and
-// end marker 3.
-constexpr parse::Costs kCosts{1, 2, 3, 3, 2, 15, kLongest};
-static_assert(parse::fits<uint16_t>(kCosts));
+constexpr uint32_t kLongest = kTypeFCosts.longest_max;
+static_assert(parse::fits<uint16_t>(kTypeFCosts));
 
 // The input is searched in stretches of this many bytes (the last one
 // shorter), each on its own: a match reaches back no further than the
@@ -78,7 +74,7 @@ std::vector<uint8_t> encode_type_f(std::span<const uint8_t> data, unsigned threa
     const std::unique_ptr<uint8_t[]> longest(new uint8_t[n]);
     const std::unique_ptr<uint16_t[]> distance(new uint16_t[n]);
     const std::unique_ptr<uint32_t[]> choices(new uint32_t[n]);
-    parse::Parse<uint16_t, uint8_t> parse(kCosts, longest.get(), n, choices.get());
+    parse::Parse<uint16_t, uint8_t> parse(kTypeFCosts, longest.get(), n, choices.get());
 
     // The search is the bulk of the work and the parse the part that cannot
     // be shared, so the parse goes on here, from the last stretch to the

@@ -138,10 +138,9 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
     const std::string path = out.dos_dir + name;
     const size_t name_at = out.dos_dir.size();
     const std::string file = host_name(name, out.text);
-    const bool dos_texts = out.text == TextMode::bytes;
 
     for (;;) {
-        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, dos_texts);
+        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, out.text);
         if (!remove_old_file(reporter, *out.handle, file, path, name_at)) return false;
         const Space space = room_for(out, size);
         if (space == Space::unknown) {

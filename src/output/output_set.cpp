@@ -12,8 +12,8 @@ constexpr size_t kPiece = 2u << 20;
 
 }  // namespace
 
-OutputSet::OutputSet(std::string_view dos_dir, bool shift_jis)
-    : dir_(dos_dir, nullptr, shift_jis, TemporaryFiles::unnamed_where_possible) {}
+OutputSet::OutputSet(std::string_view dos_dir, TextMode text)
+    : dir_(dos_dir, nullptr, text, TemporaryFiles::unnamed_where_possible) {}
 
 OutputSet::~OutputSet() {
     if (writer_.joinable()) writer_.join();

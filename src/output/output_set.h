@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_mode.h"
 #include "platform/output_directory.h"
 
 namespace varnex {
@@ -35,7 +36,7 @@ struct OutputFailure {
 class OutputSet {
 public:
     // dos_dir: the directory's DOS text, as OutputDirectory takes it.
-    OutputSet(std::string_view dos_dir, bool shift_jis);
+    OutputSet(std::string_view dos_dir, TextMode text);
     ~OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;

@@ -1,8 +1,8 @@
 // What pack says about the directory and the base: a refusal (nothing is
 // written), a warning (a file left out), or the failure that ends the run.
 // Each names its subject as it came (raw bytes, shown by the front end)
-// and gives its reason as words, with the converter's own reason beside
-// them where the converter gave one.
+// and gives its reason as an English text, with the converter's own
+// diagnostic beside it where the converter gave one.
 #pragma once
 #include <optional>
 #include <string>
@@ -26,11 +26,11 @@ struct Subject {
 
 struct Finding {
     Subject subject;
-    // Words; each "%s" in them stands for the next of names, which come
-    // from outside too and are shown as the subject is.
+    // An English text; each "%s" in it stands for the next of names, which
+    // come from outside too and are shown as the subject is.
     std::string reason;
     std::vector<Subject> names;
-    std::optional<Diagnostic> diagnostic;  // the converter's reason, after the words
+    std::optional<Diagnostic> diagnostic;  // the converter's reason, after the text
 };
 
 inline Finding finding(Subject subject, std::string reason, std::vector<Subject> names = {},

@@ -108,7 +108,6 @@ struct PackWork {
     std::vector<Bytes> result;  // per base container, when edited; else the base's bytes stand
     int ignored = 0;
 
-    bool dos_paths() const { return input.text == TextMode::bytes; }
     const BaseContainer& container(size_t k) const { return input.base[k]; }
     std::span<const uint8_t> result_bytes(size_t k) const {
         return k < result.size() && !result[k].empty() ? std::span<const uint8_t>(result[k])

@@ -5,40 +5,28 @@
 #include "decoders/sprite_set.h"
 
 namespace varnex {
-namespace {
-
-std::optional<Diagnostic> last_of(const CollectingReporter& r) {
-    if (r.diagnostics.empty()) return std::nullopt;
-    return r.diagnostics.back();
-}
-
-}  // namespace
 
 OpenedContainer::OpenedContainer(Heap& heap, const PackInput& input,
                                  const std::vector<std::span<const uint8_t>>& bytes)
-    : input_(input), run_{reporter_, files_, heap, nullptr, input.text} {
+    : input_(input), io_{files_, heap} {
     for (size_t k = 0; k < input.base.size(); ++k) files_.add(input.base[k].word, bytes[k]);
     const BaseContainer& first = input.base[0];
     if (input.mode == PackMode::data) {
-        data_.path = first.word;
-        open_data_file(run_, data_);
+        data_ = open_data_file(io_, input.text, first.word);
         if (data_.stage == DataStage::no_index)
             refusal_ = finding(Subject{input.base[1].word, SubjectForm::path}, "varnex cannot read the index table",
-                               {}, last_of(reporter_));
+                               {}, data_.diagnostic);
         else if (data_.stage == DataStage::palette_entry_failed)
             refusal_ = finding(Subject{first.word, SubjectForm::path},
                                "varnex cannot convert a record of its search for the palette block",
-                               {}, last_of(reporter_));
+                               {}, data_.diagnostic);
         else if (data_.stage == DataStage::no_palette)
             refusal_ = finding(Subject{first.word, SubjectForm::path},
                                "no palette block among its records (a stored record of exactly 8194 bytes)");
-        entries_ = std::make_unique<DataFileEntries>(data_file_entries(run_, data_));
+        entries_ = std::make_unique<DataFileEntries>(data_file_entries(io_, data_));
         return;
     }
-    pair_.control = first.word;
-    pair_.conversion = input.base[1].word;
-    pair_.control_group = input.control_group;
-    open_archive_pair(run_, pair_, false);
+    pair_ = open_archive_pair(io_, input.text, first.word, input.base[1].word, input.control_group, false);
     const Subject control{first.word, SubjectForm::path};
     const std::string first_archive =
         "the first archive, taken as the control archive (the control archive comes first: CTRL.xGK CONV.xGK DIR)";
@@ -49,23 +37,23 @@ OpenedContainer::OpenedContainer(Heap& heap, const PackInput& input,
                                "the conversion archive's name has no extension letter");
             break;
         case PairStage::no_control_directory:
-            refusal_ = finding(control, "varnex cannot read the directory of " + first_archive, {}, last_of(reporter_));
+            refusal_ = finding(control, "varnex cannot read the directory of " + first_archive, {}, pair_.diagnostic);
             break;
         case PairStage::palette_entry_failed:
             refusal_ = finding(control,
                                "varnex cannot convert record " + std::to_string(pair_.failed_record) + " of " +
                                    first_archive + ", in its search for the palette block",
-                               {}, last_of(reporter_));
+                               {}, pair_.diagnostic);
             break;
         case PairStage::no_palette:
             refusal_ = finding(control, "no palette block (a stored entry of exactly 8194 bytes) in " + first_archive);
             break;
         case PairStage::no_conversion_directory:
             refusal_ = finding(Subject{pair_.conversion, SubjectForm::path},
-                               "varnex cannot read the conversion archive's directory", {}, last_of(reporter_));
+                               "varnex cannot read the conversion archive's directory", {}, pair_.diagnostic);
             break;
     }
-    if (pair_.stage == PairStage::ready) entries_ = std::make_unique<ArchiveEntries>(conversion_entries(run_, pair_));
+    if (pair_.stage == PairStage::ready) entries_ = std::make_unique<ArchiveEntries>(conversion_entries(io_, pair_));
 }
 
 DirEntry OpenedContainer::record(int32_t i) const {
@@ -96,11 +84,9 @@ bool OpenedContainer::palette_walked() const {
     return pair_.names.shared && pair_.control_group == pair_.names.conversion_group && pair_.palette_record >= 0;
 }
 
-std::optional<Diagnostic> OpenedContainer::reason() const { return last_of(reporter_); }
-
 BaseRecords::BaseRecords(const PackInput& input, const PackWork& work) {
     for (const BaseContainer& c : input.base) files_.add(c.word, c.bytes);
-    const Reading io{reporter_, files_, work.heap};
+    const Reading io{files_, work.heap};
     if (input.mode == PackMode::data) {
         data_.index_table = input.base[1].bytes.data();
         data_.palette = work.palette.data();
@@ -116,10 +102,9 @@ BaseRecords::BaseRecords(const PackInput& input, const PackWork& work) {
 }
 
 std::optional<Bytes> BaseRecords::output(int32_t i, std::string& name, std::optional<Diagnostic>& why) {
-    reporter_.clear();
     LoadedEntry e = load_entry(*entries_, i);
-    if (e.result == EntryResult::failed) {
-        why = last_of(reporter_);
+    if (e.failed()) {
+        why = std::move(e.diagnostic);
         return std::nullopt;
     }
     name = e.name;

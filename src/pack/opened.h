@@ -37,15 +37,10 @@ public:
     const PairNames& names() const { return pair_.names; }
     bool palette_walked() const;
 
-    // The reason the last load gave, and forgetting it.
-    std::optional<Diagnostic> reason() const;
-    void clear_reason() { reporter_.clear(); }
-
 private:
     const PackInput& input_;
-    CollectingReporter reporter_;
     MemoryFiles files_;
-    RunContext run_;
+    Reading io_;
     ArchivePair pair_;
     DataFile data_;
     std::unique_ptr<EntrySource> entries_;
@@ -63,10 +58,9 @@ public:
     std::optional<Bytes> output(int32_t i, std::string& name, std::optional<Diagnostic>& why);
 
 private:
-    CollectingReporter reporter_;
     MemoryFiles files_;
-    ArchiveReading archives_;
-    DataFileReading data_;
+    ArchiveTables archives_;
+    DataFileTables data_;
     std::unique_ptr<EntrySource> entries_;
 };
 

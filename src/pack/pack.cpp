@@ -36,8 +36,8 @@ Finding at_path(const std::string& path, std::string reason) {
 
 // The host path of a directory given by the user (as a DOS text in bytes
 // mode), found whatever the case of its components.
-std::string host_dir_of(const std::string& dos_dir, bool dos) {
-    std::string host = host_path(dos_dir, dos);
+std::string host_dir_of(const std::string& dos_dir, TextMode text) {
+    std::string host = host_path(dos_dir, text);
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     return host.empty() ? "." : host;
 }
@@ -72,8 +72,7 @@ struct BaseFile {
 class DiskPack {
 public:
     explicit DiskPack(const PackOptions& options)
-        : options_(options), text_(options.text ? *options.text : text_mode_from_locale()),
-          dos_(text_ == TextMode::bytes) {
+        : options_(options), text_(options.text ? *options.text : text_mode_from_locale()) {
         outcome_.text = text_;
         outcome_.dry_run = options.dry_run;
     }
@@ -94,8 +93,7 @@ private:
     void drop_writing();
 
     const PackOptions& options_;
-    TextMode text_;
-    bool dos_;  // the command line's paths are DOS texts
+    TextMode text_;  // in bytes mode the command line's paths are DOS texts
     PackOutcome outcome_;
 
     // What the steps take, and what is found on the way to them.
@@ -122,11 +120,11 @@ bool DiskPack::read_base() {
     std::vector<std::string> words = options_.containers;
     if (words.size() == 1) {
         input_.mode = PackMode::data;
-        words.push_back(index_table_path(words[0], dos_));
+        words.push_back(index_table_path(words[0], text_));
     } else {
-        const std::optional<PairNames> names = pair_names(words[1], dos_);
+        const std::optional<PairNames> names = pair_names(words[1], text_);
         input_.mode = names && names->shared ? PackMode::shared : PackMode::pair;
-        container_mode(words[0], dos_, &input_.control_group);
+        container_mode(words[0], text_, &input_.control_group);
         if (words[0] == words[1]) return fail(finding({}, "the control and the conversion archive are one file: pack takes two"));
     }
     const bool archive = input_.mode != PackMode::data;
@@ -137,9 +135,9 @@ bool DiskPack::read_base() {
         // Found as varnex finds it: as typed, else in any case of its
         // letters. The output takes the name the file has.
         BaseFile f;
-        f.host = spelled_as_given(c.word, dos_);
-        if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, dos_);
-        c.name = std::string(file_name_part(f.host, dos_));
+        f.host = spelled_as_given(c.word, text_);
+        if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, text_);
+        c.name = std::string(file_name_part(f.host, text_));
         const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : kHeapBudget;
         switch (read_whole_file(f.host, static_cast<size_t>(limit), c.bytes)) {
             case WholeFile::read: break;
@@ -167,7 +165,7 @@ bool DiskPack::read_base() {
 
 bool DiskPack::read_directory() {
     std::vector<ListedFile> listed;
-    if (!list_directory(host_dir_of(options_.dir, dos_), listed)) return fail(at_path(options_.dir, reason_of(errno)));
+    if (!list_directory(host_dir_of(options_.dir, text_), listed)) return fail(at_path(options_.dir, reason_of(errno)));
     for (ListedFile& l : listed) {
         DirFile f;
         f.host = l.name;
@@ -196,12 +194,12 @@ bool DiskPack::read_directory() {
 }
 
 bool DiskPack::check_output_dir() {
-    if (!file_identity(host_dir_of(options_.dir, dos_), dir_id_)) return fail(at_path(options_.dir, reason_of(errno)));
-    out_host_ = host_dir_of(options_.out_dir, dos_);
+    if (!file_identity(host_dir_of(options_.dir, text_), dir_id_)) return fail(at_path(options_.dir, reason_of(errno)));
+    out_host_ = host_dir_of(options_.out_dir, text_);
     FileIdentity out_id;
     out_exists_ = file_identity(out_host_, out_id);
     // A missing directory is made, in a parent that exists.
-    const std::string parent = out_exists_ ? out_host_ : std::string(directory_part(out_host_, dos_));
+    const std::string parent = out_exists_ ? out_host_ : std::string(directory_part(out_host_, text_));
     FileIdentity parent_id;
     if (!out_exists_ && errno != ENOENT) return fail(at_path(options_.out_dir, reason_of(errno)));
     if (!file_identity(parent.empty() ? "." : parent, parent_id))
@@ -217,7 +215,7 @@ bool DiskPack::check_output_dir() {
     if (!out_exists_) return true;
     for (size_t k = 0; k < input_.base.size(); ++k) {
         FileIdentity base_dir;
-        const std::string dir = std::string(directory_part(base_files_[k].host, dos_));
+        const std::string dir = std::string(directory_part(base_files_[k].host, text_));
         if (file_identity(dir.empty() ? "." : dir, base_dir) && base_dir == out_id)
             return fail(finding({}, "the output directory is the directory of %s: pack never writes over an original",
                                 {path_text(input_.base[k].word)}));
@@ -258,7 +256,7 @@ bool DiskPack::start_writing(const std::vector<Bytes>* rebuilt) {
     }
     std::string dos_dir = options_.out_dir;
     if (!dos_dir.empty() && dos_dir.back() != '\\' && dos_dir.back() != '/' && dos_dir.back() != ':') dos_dir += '\\';
-    set_.emplace(dos_dir, dos_);
+    set_.emplace(dos_dir, text_);
     std::vector<OutputFile> files;
     for (size_t k = 0; k < input_.base.size(); ++k) {
         const BaseContainer& c = input_.base[k];

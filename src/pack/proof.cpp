@@ -76,7 +76,6 @@ void prove(PackWork& work) {
     const EntrySource& entries = result.entries();
     for (int32_t i = 0; i < entries.records(); ++i) {
         if (!entries.selected(i)) continue;
-        result.clear_reason();
         LoadedEntry e = load_entry(entries, i);
         Slot* s = static_cast<size_t>(i) < work.slots.size() ? &work.slots[static_cast<size_t>(i)] : nullptr;
         if (s == nullptr || (!s->in_base && s->state != SlotState::added && s->state != SlotState::refused)) {
@@ -90,7 +89,7 @@ void prove(PackWork& work) {
         const Subject subject = own_file ? in.files[static_cast<size_t>(s->file)].subject()
                                          : Subject{s->base_name, SubjectForm::data_name};
         if (e.result == EntryResult::failed) {
-            work.refuse(s, subject, "varnex cannot convert it", {}, result.reason());
+            work.refuse(s, subject, "varnex cannot convert it", {}, std::move(e.diagnostic));
             continue;
         }
         if (is_unsafe_output_name(e.name)) {

@@ -56,9 +56,9 @@ bool survey_base(PackWork& work) {
     LastComparison last;
     const Subject walked{walked_word, SubjectForm::path};
     return walk_entries(base.entries(), nullptr, [&](LoadedEntry& e) {
-        if (e.result == EntryResult::failed) {
+        if (e.failed()) {
             work.failure = finding(walked, "varnex cannot convert record " + std::to_string(e.index) + " of the base", {},
-                                   base.reason());
+                                   std::move(e.diagnostic));
             return false;
         }
         if (is_unsafe_output_name(e.name)) {

@@ -7,26 +7,26 @@ namespace {
 
 class HostFiles final : public InputFiles {
 public:
-    explicit HostFiles(bool shift_jis) : shift_jis_(shift_jis) {}
+    explicit HostFiles(TextMode text) : text_(text) {}
 
     std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
-        return open_input_file(dos_path, shift_jis_);
+        return open_input_file(dos_path, text_);
     }
 
-    int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, shift_jis_); }
+    int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, text_); }
 
-    std::unique_ptr<InputFiles> kept_open() const override { return kept_input_files(shift_jis_); }
+    std::unique_ptr<InputFiles> kept_open() const override { return kept_input_files(text_); }
 
 private:
-    bool shift_jis_;
+    TextMode text_;
 };
 
 }  // namespace
 
-const InputFiles& host_files(bool shift_jis) {
-    static const HostFiles dos_texts(true);
-    static const HostFiles host_texts(false);
-    return shift_jis ? dos_texts : host_texts;
+const InputFiles& host_files(TextMode text) {
+    static const HostFiles dos_texts(TextMode::bytes);
+    static const HostFiles host_texts(TextMode::utf8);
+    return text == TextMode::bytes ? dos_texts : host_texts;
 }
 
 }  // namespace varnex

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/text_mode.h"
 #include "base/byte_source.h"
 
 namespace varnex {
@@ -14,20 +15,20 @@ namespace varnex {
 // regular files, block devices and directories open (a directory fails at
 // its first read, as a stream on it does); a FIFO, socket or character
 // device is refused with ESPIPE before anything could wait on it.
-// A DOS text of the host's own character set (shift_jis false) is split at
+// A DOS text of the host's own character set (TextMode::utf8) is split at
 // every separator byte.
-const InputFiles& host_files(bool shift_jis = true);
+const InputFiles& host_files(TextMode text = TextMode::bytes);
 
 // The file at a DOS text opened for reading at its first byte; null with
 // errno.
-std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, bool shift_jis);
+std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, TextMode text);
 
 // The length of the file at a DOS text; -1 with errno.
-int64_t input_file_size(std::string_view dos_path, bool shift_jis);
+int64_t input_file_size(std::string_view dos_path, TextMode text);
 
 // The host's files for one run that opens them again and again, kept open
 // while their paths name them unchanged; null where the host keeps none
 // open (each open then opens the path).
-std::unique_ptr<InputFiles> kept_input_files(bool shift_jis);
+std::unique_ptr<InputFiles> kept_input_files(TextMode text);
 
 }  // namespace varnex

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text_mode.h"
 #include "platform/free_space.h"
 
 namespace varnex {
@@ -41,9 +42,9 @@ public:
     // The directory named by a DOS text ("" the current one, "X:" a drive
     // alone). One that cannot be opened keeps the reason: deleting in it
     // then finds nothing, and creating fails with that reason.
-    // shift_jis false: the directory's text and the names are of the host's
+    // TextMode::utf8: the directory's text and the names are of the host's
     // own character set (UTF-8), without double-byte characters.
-    OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis = true,
+    OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, TextMode text = TextMode::bytes,
                     TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
     ~OutputDirectory();
     OutputDirectory(const OutputDirectory&) = delete;

@@ -51,7 +51,7 @@ public:
 
     void head(const InventoryHead& head) override {
         head_ = head;
-        if (head.unreadable_words == nullptr && !damaged_only_)
+        if (head.unreadable_reason == nullptr && !damaged_only_)
             out_("record group kind    offset    stored  becomes     written  name\n");
     }
 
@@ -111,7 +111,7 @@ public:
 
     void head(const InventoryHead& head) override {
         head_ = head;
-        if (head.unreadable_words != nullptr) return;
+        if (head.unreadable_reason != nullptr) return;
         ordered_json containers = ordered_json::array();
         ordered_json containers_hex = ordered_json::array();
         for (const std::string& word : head.containers) {
@@ -175,23 +175,24 @@ private:
 
 }  // namespace
 
-ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only,
-                            const ListingOut& out) {
+ListingResult print_listing(const Reading& io, TextMode text, const std::vector<std::string>& words,
+                            bool damaged_only, const ListingOut& out) {
     ListingResult r;
-    Lines lines(run.text, damaged_only, r.head, out);
-    r.summary = take_inventory(run, words, lines);
-    if (r.head.unreadable_words != nullptr) return r;
+    Lines lines(text, damaged_only, r.head, out);
+    r.summary = take_inventory(io, text, words, lines);
+    if (r.head.unreadable_reason != nullptr) return r;
     if (r.head.palette_missing)
         out("no palette block: varnex stops before its first file; sprite sets are sized without one\n");
     out(summary_line(r.summary) + "\n");
     return r;
 }
 
-ListingResult print_json(const RunContext& run, const std::vector<std::string>& words, const ListingOut& out) {
+ListingResult print_json(const Reading& io, TextMode text, const std::vector<std::string>& words,
+                         const ListingOut& out) {
     ListingResult r;
-    Json json(run.text, r.head, out);
-    r.summary = take_inventory(run, words, json);
-    if (r.head.unreadable_words == nullptr) json.finish(r.summary);
+    Json json(text, r.head, out);
+    r.summary = take_inventory(io, text, words, json);
+    if (r.head.unreadable_reason == nullptr) json.finish(r.summary);
     return r;
 }
 

@@ -22,13 +22,14 @@ struct ListingResult {
 // The heading, a line per entry (only the damaged ones when damaged_only),
 // and the summary line, in the run's text mode, every text from outside
 // shown by the display rule. Nothing is written for containers that cannot
-// be read (head.unreadable_words says why).
-ListingResult print_listing(const RunContext& run, const std::vector<std::string>& words, bool damaged_only,
-                            const ListingOut& out);
+// be read (head.unreadable_reason says why).
+ListingResult print_listing(const Reading& io, TextMode text, const std::vector<std::string>& words,
+                            bool damaged_only, const ListingOut& out);
 
 // The JSON document, UTF-8 whatever the mode; its field names are
 // documented in varnex-tool(1) and never change. Nothing is written for
 // containers that cannot be read.
-ListingResult print_json(const RunContext& run, const std::vector<std::string>& words, const ListingOut& out);
+ListingResult print_json(const Reading& io, TextMode text, const std::vector<std::string>& words,
+                         const ListingOut& out);
 
 }  // namespace varnex

@@ -82,7 +82,7 @@ bool container_words_fit(const std::vector<std::string>& words, TextMode text, s
         why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
         return false;
     }
-    const ContainerMode mode = container_mode(words[0], text == TextMode::bytes);
+    const ContainerMode mode = container_mode(words[0], text);
     if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
     if (mode == ContainerMode::data_file && words.size() == 1) return true;
     if (mode == ContainerMode::archive_pair)
@@ -108,14 +108,13 @@ int inventory_command(const Run& r, bool testing) {
         tell(why);
         return kUsageError;
     }
-    CollectingReporter unused;
     Heap heap(kHeapBudget, advise_huge_pages);
-    const RunContext run{unused, host_files(r.text == TextMode::bytes), heap, nullptr, r.text};
-    const ListingResult listed = r.json && !testing ? print_json(run, r.words, console_out_utf8)
-                                                    : print_listing(run, r.words, testing, console_out);
+    const Reading io{host_files(r.text), heap};
+    const ListingResult listed = r.json && !testing ? print_json(io, r.text, r.words, console_out_utf8)
+                                                    : print_listing(io, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;
-    if (head.unreadable_words != nullptr) {
-        std::string line = head.unreadable_words;
+    if (head.unreadable_reason != nullptr) {
+        std::string line = head.unreadable_reason;
         if (head.unreadable) line += ": " + english_text(*head.unreadable, r.text);
         tell(line);
         return 1;

@@ -66,21 +66,21 @@ namespace {
 TEST(FileNamePart, IsTheLastComponentWholeAndTheRestBeforeIt) {
     struct Case {
         std::string path;
-        bool shift_jis;
+        TextMode text;
         std::string name;
     } cases[] = {
-        {"C:\\DATA\\STAGE.BGK", true, "STAGE.BGK"},
-        {"d/sub/LONGBASENAME.DATA", true, "LONGBASENAME.DATA"},
-        {"A:CG.AGK", true, "CG.AGK"},
-        {"dir/\x95\x5C.TXT", true, "\x95\x5C.TXT"},
-        {"dir/\x95\x5C.TXT", false, ".TXT"},
-        {"dir/", true, ""},
-        {"NAME", true, "NAME"},
+        {"C:\\DATA\\STAGE.BGK", TextMode::bytes, "STAGE.BGK"},
+        {"d/sub/LONGBASENAME.DATA", TextMode::bytes, "LONGBASENAME.DATA"},
+        {"A:CG.AGK", TextMode::bytes, "CG.AGK"},
+        {"dir/\x95\x5C.TXT", TextMode::bytes, "\x95\x5C.TXT"},
+        {"dir/\x95\x5C.TXT", TextMode::utf8, ".TXT"},
+        {"dir/", TextMode::bytes, ""},
+        {"NAME", TextMode::bytes, "NAME"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(file_name_part(c.path, c.shift_jis), c.name);
-        EXPECT_EQ(std::string(directory_part(c.path, c.shift_jis)) + c.name, c.path);
+        EXPECT_EQ(file_name_part(c.path, c.text), c.name);
+        EXPECT_EQ(std::string(directory_part(c.path, c.text)) + c.name, c.path);
     }
 }
 

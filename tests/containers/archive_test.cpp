@@ -48,13 +48,13 @@ Bytes framed_but_small(uint8_t kind) {
 
 class ArchiveEntry : public ::testing::Test {
 protected:
-    void SetUp() override { reading.palette = palette.data(); }
+    void SetUp() override { tables.palette = palette.data(); }
 
     // One load, with the checks that hold on every outcome.
     Loaded load(const std::string& path, int32_t index) {
         return load_checked(
-            heap, [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
-                return load_archive_entry(io, reading, p, i, block, size);
+            heap, [this](const Reading& io, const std::string& p, int32_t i) {
+                return load_archive_entry(io, tables, p, i);
             },
             path, index);
     }
@@ -62,14 +62,14 @@ protected:
     const Bytes palette = palette_block(3);
     Heap heap;
     ScratchDir dir;
-    ArchiveReading reading;
+    ArchiveTables tables;
 };
 
 class ArchiveEntryBothDirectories : public ArchiveEntry, public ::testing::WithParamInterface<int16_t> {
 protected:
     void SetUp() override {
         ArchiveEntry::SetUp();
-        reading.dir_bytes = GetParam();
+        tables.dir_bytes = GetParam();
     }
 };
 
@@ -84,8 +84,8 @@ TEST_P(ArchiveEntryBothDirectories, ConvertsOrStoresEachKindOfEntry) {
     const Bytes sg37 = sg_image(40, 100, 37);
     const Bytes sg36_stream = TypeFWriter().literals(sg_image(40, 100, 36)).finish();
     const Row rows[] = {
-        {"F expanded, larger", 'F', encode_type_f(repetitive(300)), 0, repetitive(300)},
-        {"F expanded to an SG image", 'F', encode_type_f(sg_image(40, 100, 640)), 1, sg_image(40, 100, 640)},
+        {"F expanded, larger", 'F', greedy_type_f(repetitive(300)), 0, repetitive(300)},
+        {"F expanded to an SG image", 'F', greedy_type_f(sg_image(40, 100, 640)), 1, sg_image(40, 100, 640)},
         {"F expanded to a 37-byte SG image, not larger", 'F', TypeFWriter().literals(sg37).finish(), 1, sg37},
         {"F expanded to a 36-byte SG image, declined", 'F', sg36_stream, 0, sg36_stream},
         {"F declined, stored bytes an SG image", 'F', sg_type_f_stream(50), 1, sg_type_f_stream(50)},
@@ -103,7 +103,7 @@ TEST_P(ArchiveEntryBothDirectories, ConvertsOrStoresEachKindOfEntry) {
         {"N of 2 bytes is stored", 'N', {0, 0}, 0, {0, 0}},
         {"other kind", 'Q', plain_data(300), 0, plain_data(300)},
         {"other kind holding a list", 'e', framed('E', kFramesE), 0, framed('E', kFramesE)},
-        {"other kind holding a type F stream", 'f', encode_type_f(repetitive(300)), 0, encode_type_f(repetitive(300))},
+        {"other kind holding a type F stream", 'f', greedy_type_f(repetitive(300)), 0, greedy_type_f(repetitive(300))},
         {"other kind, SG image of 36 bytes", 'Q', sg_image(40, 100, 36), 0, sg_image(40, 100, 36)},
         {"other kind, SG image of 37 bytes", 'Q', sg37, 1, sg37},
     };
@@ -201,9 +201,9 @@ TEST_F(ArchiveEntry, DecodesOffsetAndSizeAsBigEndian24BitFields) {
     // than the 256 stored bytes is handed out.
     for (const size_t expanded : {size_t{256}, size_t{257}}) {
         SCOPED_TRACE(expanded);
-        reading.dir_bytes = 2048;
+        tables.dir_bytes = 2048;
         Bytes file = ArchiveWriter(2048).bytes();
-        const Bytes stream = encode_type_f(repetitive(expanded));
+        const Bytes stream = greedy_type_f(repetitive(expanded));
         ASSERT_LT(stream.size(), 256u);
         std::copy(stream.begin(), stream.end(), file.begin() + 512);
         const Bytes record = {1, 0, 2, 0, 70, 0, 1, 0};
@@ -223,7 +223,7 @@ TEST_F(ArchiveEntry, DecodesOffsetAndSizeAsBigEndian24BitFields) {
     const Bytes record = {0, 0x01, 0x00, 0x10, 'Q', 0x00, 0x01, 0x02};
     std::copy(record.begin(), record.end(), file.begin() + 8);
     write_file(dir / "FAR.BGK", file);
-    reading.dir_bytes = 1024;
+    tables.dir_bytes = 1024;
     const Loaded got = load(dir / "FAR.BGK", 1);
     EXPECT_EQ(got.result, 0);
     EXPECT_EQ(got.data, far);
@@ -232,7 +232,7 @@ TEST_F(ArchiveEntry, DecodesOffsetAndSizeAsBigEndian24BitFields) {
 TEST_F(ArchiveEntry, ReadsThroughASharedDirectory) {
     SharedPairWriter pair(0);
     const int palette_index = pair.add_control('P', palette);
-    const int f = pair.add_conversion('F', encode_type_f(repetitive(300)));
+    const int f = pair.add_conversion('F', greedy_type_f(repetitive(300)));
     const int n = pair.add_conversion('N', framed('N', kFramesN));
     const int sg = pair.add_conversion('Q', sg_image(40, 100, 50));
     const int e = pair.add_conversion('E', framed('E', kFramesE));
@@ -242,8 +242,8 @@ TEST_F(ArchiveEntry, ReadsThroughASharedDirectory) {
 
     Bytes directory = read_file(dir / "CG.AGK");
     directory.resize(1024);
-    reading.shared_dir = directory.data();
-    reading.dir_bytes = 1024;
+    tables.shared_dir = directory.data();
+    tables.dir_bytes = 1024;
 
     struct Row {
         const char* what;
@@ -278,8 +278,8 @@ TEST_F(ArchiveEntry, ReportsReadErrorsOfTheEntryStream) {
     Bytes directory(1024, 0);
     const Bytes records = {0, 0, 0, 0, 'E', 0, 0, 10, 0, 0, 0, 0, 'Q', 0, 0, 10, 0, 0, 0, 0, 'F', 0, 0, 10};
     std::copy(records.begin(), records.end(), directory.begin());
-    reading.shared_dir = directory.data();
-    reading.dir_bytes = 1024;
+    tables.shared_dir = directory.data();
+    tables.dir_bytes = 1024;
     std::filesystem::create_directory(dir / "GR.BGK");
     const std::string expected[] = {diagnostic(msg::data_read_failed), diagnostic(msg::block_read_failed),
                                     diagnostic(msg::data_read_failed)};
@@ -293,7 +293,7 @@ TEST_F(ArchiveEntry, ReportsReadErrorsOfTheEntryStream) {
 TEST_F(ArchiveEntry, StoresAShortFramedEntryAtTheEndOfTheArchive) {
     // The list runs into the end of the file before a record decides: the
     // entry is not a list, and its stored bytes are all there.
-    reading.dir_bytes = 1024;
+    tables.dir_bytes = 1024;
     for (const uint8_t kind : {uint8_t{'E'}, uint8_t{'M'}, uint8_t{'N'}}) {
         SCOPED_TRACE(kind);
         const Bytes data = {10, 20, 0, 3, 10};
@@ -308,9 +308,9 @@ TEST_F(ArchiveEntry, StoresAShortFramedEntryAtTheEndOfTheArchive) {
 }
 
 TEST_F(ArchiveEntry, ReportsADecoderThatOutgrowsTheHeap) {
-    reading.dir_bytes = 1024;
+    tables.dir_bytes = 1024;
     ArchiveWriter archive(1024);
-    const int f = archive.add('F', encode_type_f(repetitive(300)));
+    const int f = archive.add('F', greedy_type_f(repetitive(300)));
     const int e = archive.add('E', framed('E', kFramesE));
     archive.write(dir / "STAGE.BGK");
     // Room for the directory, but decoder blocks of only 200 bytes.
@@ -323,7 +323,7 @@ TEST_F(ArchiveEntry, ReportsADecoderThatOutgrowsTheHeap) {
 }
 
 TEST_F(ArchiveEntry, SurvivesEveryTruncationOfTheArchive) {
-    reading.dir_bytes = 1024;
+    tables.dir_bytes = 1024;
     ArchiveWriter archive(1024);
     archive.skip();
     struct Entry {
@@ -332,7 +332,7 @@ TEST_F(ArchiveEntry, SurvivesEveryTruncationOfTheArchive) {
     };
     const Entry entries[] = {
         {'Q', plain_data(40)},
-        {'F', encode_type_f(repetitive(200))},
+        {'F', greedy_type_f(repetitive(200))},
         {'E', framed('E', kFramesE)},
         {'M', framed('M', kFramesE)},
         {'Q', sg_image(40, 10, 60)},

@@ -31,13 +31,13 @@ Bytes framed_but_small() { return sprite_entry('N', {frame(4, 4, 1)}, {1, 2, 3, 
 
 class DataEntry : public ::testing::Test {
 protected:
-    void SetUp() override { reading.palette = palette.data(); }
+    void SetUp() override { tables.palette = palette.data(); }
 
     // One load, with the checks that hold on every outcome.
     Loaded load(const std::string& path, int32_t index) {
         return load_checked(
-            heap, [this](const Reading& io, const std::string& p, int32_t i, Block& block, int32_t& size) {
-                return load_data_entry(io, reading, p, i, block, size);
+            heap, [this](const Reading& io, const std::string& p, int32_t i) {
+                return load_data_entry(io, tables, p, i);
             },
             path, index);
     }
@@ -46,14 +46,14 @@ protected:
     void use(const DataFileWriter& files) {
         index = files.index_bytes();
         files.write(dir / "GAME.DAT", dir / "GAME.IDX");
-        reading.index_table = index.data();
+        tables.index_table = index.data();
     }
 
     const Bytes palette = palette_block(5);
     Heap heap;
     ScratchDir dir;
     Bytes index;
-    DataFileReading reading;
+    DataFileTables tables;
 };
 
 TEST_F(DataEntry, NamesEntriesByTheirFieldsUpToASpaceOrZeroByte) {
@@ -81,7 +81,7 @@ TEST_F(DataEntry, NamesEntriesByTheirFieldsUpToASpaceOrZeroByte) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         std::string name = "old", extension = "old";
-        index_entry_name(reading.index_table, static_cast<int32_t>(i), name, extension);
+        index_entry_name(tables.index_table, static_cast<int32_t>(i), name, extension);
         EXPECT_EQ(name, rows[i].name);
         EXPECT_EQ(extension, rows[i].extension);
     }
@@ -135,7 +135,7 @@ TEST_F(DataEntry, DecodesOffsetAndSizeAsSignedLittleEndian32BitFields) {
     const Bytes table = bytes_of("TITLE                DAT") + Bytes{0, 16, 0, 0, 32, 3, 0, 0} +
                         bytes_of("FAR                  DAT") + Bytes{0, 0, 1, 0, 2, 1, 0, 0} +
                         bytes_of("BEFORE               DAT") + Bytes{0xF0, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0};
-    reading.index_table = table.data();
+    tables.index_table = table.data();
 
     const Loaded title = load(dir / "GAME.DAT", 0);
     EXPECT_EQ(title.result, 0);
@@ -218,7 +218,7 @@ TEST_F(DataEntry, UsesEveryRecordOfALargeTable) {
         files.add("E" + std::to_string(i), "BIN", {0, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)});
     use(files);
     std::string name, extension;
-    index_entry_name(reading.index_table, 2099, name, extension);
+    index_entry_name(tables.index_table, 2099, name, extension);
     EXPECT_EQ(name, "E2099");
     EXPECT_EQ(extension, ".BIN");
     const Loaded got = load(dir / "GAME.DAT", 2099);

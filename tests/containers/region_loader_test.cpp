@@ -33,6 +33,14 @@ Bytes counting(size_t size) {
     return out;
 }
 
+// What varnex's console writes to standard error for a load's failure.
+std::string console_lines(const varnex::Load& loaded) {
+    ConsoleReporter reporter;
+    testing::internal::CaptureStderr();
+    if (loaded.diagnostic) reporter.diagnostic(*loaded.diagnostic);
+    return testing::internal::GetCapturedStderr();
+}
+
 class RegionLoader : public ::testing::Test {
 protected:
     struct Load {
@@ -46,11 +54,10 @@ protected:
     Load load(const std::string& path, int32_t size, int32_t offset) {
         const uint32_t heap_before = heap.in_use;
         const int fds_before = open_descriptors();
-        Block block;
-        ConsoleReporter reporter;
-        testing::internal::CaptureStderr();
-        const int32_t result = load_file_region(Reading{reporter, host_files(), heap}, path, size, offset, block);
-        Load out{result, {}, testing::internal::GetCapturedStderr()};
+        varnex::Load loaded = load_file_region(Reading{host_files(), heap}, path, size, offset);
+        Block& block = loaded.block;
+        const int32_t result = loaded.failed() ? -1 : loaded.size;
+        Load out{result, {}, console_lines(loaded)};
         EXPECT_EQ(open_descriptors(), fds_before) << path;
         if (result >= 0) {
             EXPECT_TRUE(block) << path;
@@ -185,7 +192,6 @@ protected:
     Bytes file;
     FILE* stream = nullptr;
     std::unique_ptr<FileSource> source;
-    ConsoleReporter reporter;
 };
 
 TEST_F(ReadBlock, ReadsTheNextBytesAndLeavesTheStreamAfterThem) {
@@ -193,7 +199,7 @@ TEST_F(ReadBlock, ReadsTheNextBytesAndLeavesTheStreamAfterThem) {
     for (const int32_t size : {10, 2 * 32768 + 100}) {
         const long from = std::ftell(stream);
         const uint32_t heap_before = heap.in_use;
-        Block b = read_block(heap, reporter, input(), size);
+        Block b = read_block(heap, input(), size).block;
         ASSERT_TRUE(b);
         EXPECT_EQ(b.capacity(), size);
         EXPECT_EQ(heap.in_use, heap_before + static_cast<uint32_t>(size));
@@ -207,10 +213,9 @@ TEST_F(ReadBlock, RefusesACountOfZeroOrLessWithoutTouchingTheStream) {
     for (const int32_t size : {0, -1, -32768}) {
         SCOPED_TRACE(size);
         const uint32_t heap_before = heap.in_use;
-        testing::internal::CaptureStderr();
-        Block b = read_block(heap, reporter, input(), size);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::alloc_failed));
-        EXPECT_FALSE(b);
+        varnex::Load loaded = read_block(heap, input(), size);
+        EXPECT_EQ(console_lines(loaded), diagnostic(msg::alloc_failed));
+        EXPECT_FALSE(loaded.block);
         EXPECT_EQ(heap.in_use, heap_before);
         EXPECT_EQ(std::ftell(stream), 5);
         EXPECT_EQ(std::fgetc(stream), file[5]);
@@ -223,15 +228,14 @@ TEST_F(ReadBlock, FailsOnAShortPieceAndLeavesTheStreamOpen) {
     ASSERT_EQ(std::fseek(stream, 200, SEEK_SET), 0);
     const uint32_t heap_before = heap.in_use;
     const int fds_before = open_descriptors();
-    testing::internal::CaptureStderr();
-    Block b = read_block(heap, reporter, input(), 2 * 32768 + 101);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), diagnostic(msg::block_read_failed));
-    EXPECT_FALSE(b);
+    varnex::Load loaded = read_block(heap, input(), 2 * 32768 + 101);
+    EXPECT_EQ(console_lines(loaded), diagnostic(msg::block_read_failed));
+    EXPECT_FALSE(loaded.block);
     EXPECT_EQ(heap.in_use, heap_before);
     EXPECT_EQ(open_descriptors(), fds_before);
     // Still usable: the caller may position it and read again.
     ASSERT_EQ(std::fseek(stream, 0, SEEK_SET), 0);
-    Block again = read_block(heap, reporter, input(), 4);
+    Block again = read_block(heap, input(), 4).block;
     ASSERT_TRUE(again);
     EXPECT_EQ(block_bytes(again, 4), Bytes(file.begin(), file.begin() + 4));
 }

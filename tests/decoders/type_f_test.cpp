@@ -74,7 +74,7 @@ TEST(ExpandTypeF, RoundTripsTheEncoder) {
         {"text", text}, {"runs", runs}, {"random", plain_data(3000)}, {"distance 4096", far},
         {"mixed", mixed}, {"one byte", {0x5A}}, {"two bytes", {0, 0}},
     };
-    for (const auto& c : cases) expect_expands_to(encode_type_f(c.data), c.data, c.name);
+    for (const auto& c : cases) expect_expands_to(greedy_type_f(c.data), c.data, c.name);
 }
 
 TEST(ExpandTypeF, ItemsAsTheFormatDefinesThem) {
@@ -163,7 +163,7 @@ TEST(ExpandTypeF, AcceptsWhenLargerOrAnSgImageAboveTheThreshold) {
     };
     for (const auto& c : cases) {
         const uint32_t in_use = heap.in_use;
-        const Bytes stream = encode_type_f(c.data);
+        const Bytes stream = greedy_type_f(c.data);
         const Expansion e = expand(stream, c.stored_size);
         EXPECT_EQ(e.err, "") << c.name;
         EXPECT_EQ(e.position, static_cast<long>(stream.size())) << c.name;

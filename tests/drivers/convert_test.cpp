@@ -39,7 +39,7 @@ void write_containers(const ScratchDir& dir) {
     control.write(dir / "CG.AGK");
 
     ArchiveWriter stage;
-    stage.add('F', encode_type_f(sg_image(40, 100, 640)));
+    stage.add('F', greedy_type_f(sg_image(40, 100, 640)));
     stage.add('Q', plain_data(300));
     stage.add('E', sprite_entry('E', {frame(8, 8, 1)}, Bytes(256, 0x11)));
     stage.skip();
@@ -48,7 +48,7 @@ void write_containers(const ScratchDir& dir) {
 
     SharedPairWriter shared;
     shared.add_control('P', palette);
-    shared.add_conversion('F', encode_type_f(sg_image(40, 100, 800)));
+    shared.add_conversion('F', greedy_type_f(sg_image(40, 100, 800)));
     shared.add_conversion('N', sprite);
     shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
 

@@ -30,13 +30,11 @@ public:
     bool selected(int32_t i) const override { return records_[static_cast<size_t>(i)].selected; }
     int32_t stored_size(int32_t i) const override { return records_[static_cast<size_t>(i)].size; }
     std::string output_name(int32_t i, EntryResult) const override { return "R" + std::to_string(i); }
-    EntryResult load(int32_t i, Block& block, int32_t& size) const override {
+    Load load(int32_t i) const override {
         const FakeRecord& r = records_[static_cast<size_t>(i)];
         if (r.keeps_a_block) kept.push_back(Block::allocate(heap_, 16));
-        if (r.size == 0) return EntryResult::failed;
-        block = Block::allocate(heap_, r.size);
-        size = r.size;
-        return EntryResult::stored;
+        if (r.size == 0) return Load{};
+        return loaded(EntryResult::stored, Block::allocate(heap_, r.size), r.size);
     }
     mutable std::vector<Block> kept;
 
@@ -81,23 +79,22 @@ TEST(WalkEntries, WarnsOfEveryRecordThatLeftTheHeapOtherThanItFoundIt) {
 TEST(FindPaletteBlock, TakesTheFirstStoredBlockOfItsSizeOrStopsAtAFailure) {
     struct Case {
         std::vector<FakeRecord> records;
-        PaletteSearch outcome;
+        PaletteOutcome outcome;
         int32_t record;
     } cases[] = {
-        {{{10}, {kPaletteBlockSize, false}, {kPaletteBlockSize}, {kPaletteBlockSize}}, PaletteSearch::found, 2},
-        {{{10}, {8193}, {8195}}, PaletteSearch::none, -1},
-        {{{10}, {0}, {kPaletteBlockSize}}, PaletteSearch::failed, -1},
-        {{}, PaletteSearch::none, -1},
+        {{{10}, {kPaletteBlockSize, false}, {kPaletteBlockSize}, {kPaletteBlockSize}}, PaletteOutcome::found, 2},
+        {{{10}, {8193}, {8195}}, PaletteOutcome::none, -1},
+        {{{10}, {0}, {kPaletteBlockSize}}, PaletteOutcome::failed, -1},
+        {{}, PaletteOutcome::none, -1},
     };
     Heap heap;
     for (const Case& c : cases) {
         const uint32_t in_use = heap.in_use;
-        Block palette;
-        int32_t record = -1;
-        EXPECT_EQ(find_palette_block(FakeEntries(heap, c.records), palette, &record), c.outcome);
-        EXPECT_EQ(record, c.record);
-        EXPECT_EQ(bool(palette), c.outcome == PaletteSearch::found);
-        palette.reset();
+        PaletteSearch search = find_palette_block(FakeEntries(heap, c.records));
+        EXPECT_EQ(search.outcome, c.outcome);
+        EXPECT_EQ(search.record, c.record);
+        EXPECT_EQ(bool(search.palette), c.outcome == PaletteOutcome::found);
+        search.palette.reset();
         EXPECT_EQ(heap.in_use, in_use);
     }
 }

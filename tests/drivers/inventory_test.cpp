@@ -29,23 +29,21 @@ TEST(Inventory, RunsOneAfterAnotherLeaveNothingBehind) {
     shared.add_conversion('N', sprite);
     shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
 
-    CollectingReporter reporter;
     Heap heap;
-    const RunContext run{reporter, host_files(), heap, nullptr, TextMode::bytes};
+    const Reading io{host_files(), heap};
     for (int round = 0; round < 2; ++round) {
-        const Inventory gr = take_inventory(run, {dir / "CTRL.AGK", dir / "GR.BGK"});
+        const Inventory gr = take_inventory(io, TextMode::bytes, {dir / "CTRL.AGK", dir / "GR.BGK"});
         ASSERT_EQ(gr.entries.size(), 1u);
         EXPECT_EQ(gr.mode, InventoryMode::shared);
         EXPECT_EQ(gr.directory_bytes, 1024);
         EXPECT_EQ(gr.entries[0].outcome, EntryOutcome::stored);
-        const Inventory pair = take_inventory(run, {dir / "CG.AGK", dir / "STAGE.BGK"});
+        const Inventory pair = take_inventory(io, TextMode::bytes, {dir / "CG.AGK", dir / "STAGE.BGK"});
         ASSERT_EQ(pair.entries.size(), 1u);
         EXPECT_EQ(pair.directory_bytes, 2048);
         EXPECT_EQ(pair.entries[0].outcome, EntryOutcome::sprite_set);
         EXPECT_EQ(pair.entries[0].name, "BSTAN000.KT2");
         EXPECT_EQ(heap.in_use, 0u);
     }
-    EXPECT_TRUE(reporter.diagnostics.empty());
 }
 
 }  // namespace

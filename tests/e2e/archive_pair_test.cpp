@@ -59,8 +59,8 @@ TEST(ArchivePair, EachKindOfEntryBecomesItsFile) {
 
     const Bytes stored_sg = sg_image(40, 100, 500);
     const Bytes image = sg_image(40, 100, 640, 0x22);
-    const Bytes packed_image = encode_type_f(image);
-    const Bytes packed_noise = encode_type_f(plain_data(200));  // expands to less than it takes
+    const Bytes packed_image = greedy_type_f(image);
+    const Bytes packed_noise = greedy_type_f(plain_data(200));  // expands to less than it takes
     const Sprite e = sprite('E');
     const Bytes short_list{10, 20, 0};  // at the end of the archive: no end mark, so stored
 
@@ -162,7 +162,7 @@ TEST(ArchivePair, SharedDirectoryOfGr) {
         const Sprite e = sprite('E');
         const Sprite n = sprite('N');
         const Bytes image = sg_image(40, 100, 640, 0x33);
-        const Bytes packed_image = encode_type_f(image);
+        const Bytes packed_image = greedy_type_f(image);
 
         SharedPairWriter pair(0);
         pair.add_control('X', plain_data(60));             // 0: searched, passed over

@@ -33,7 +33,7 @@ void write_bases(const ScratchDir& dir) {
     control.write(dir / "base/CG.AGK");
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
-    conv.add('F', encode_type_f(Bytes(900, 0x41)));
+    conv.add('F', greedy_type_f(Bytes(900, 0x41)));
     conv.add('Q', plain_data(5000, 3));
     conv.write(dir / "base/STAGE.BGK");
     SharedPairWriter shared(0);

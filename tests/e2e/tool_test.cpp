@@ -97,8 +97,8 @@ void write_pair(const ScratchDir& dir) {
     control.add('P', kPalette);
     control.write(dir / "CG.AGK");
     ArchiveWriter conv;
-    conv.add('F', encode_type_f(sg_image(40, 100, 640)));
-    conv.add('F', encode_type_f(Bytes(600, 0x41)));
+    conv.add('F', greedy_type_f(sg_image(40, 100, 640)));
+    conv.add('F', greedy_type_f(Bytes(600, 0x41)));
     conv.add('S', sg_image(20, 10, 300));
     conv.skip();
     conv.add('E', sprite('E'));
@@ -123,7 +123,7 @@ TEST(Tool, ValidContainersOfEveryModeAgree) {
     write_data(dir);
     SharedPairWriter shared;
     shared.add_control('P', kPalette);
-    shared.add_conversion('F', encode_type_f(sg_image(40, 100, 800)));
+    shared.add_conversion('F', greedy_type_f(sg_image(40, 100, 800)));
     shared.add_conversion('N', sprite('N'));
     shared.add_conversion('E', sprite('E'));
     shared.write(dir / "CTRL.AGK", dir / "GR.BGK");

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "encoders/least_cost.h"
+#include "encoders/plane_encoder.h"
+#include "encoders/type_f_encoder.h"
 
 namespace varnex::test {
 namespace {
 
-// The two formats' costs (see the encoders).
-constexpr parse::Costs kTypeF{1, 2, 3, 3, 2, 15, 255};
-constexpr parse::Costs kPlanes{4, 2, 4, 4, 2, 7, 65535};
+// The two formats' costs, as the encoders define them.
+constexpr const parse::Costs& kTypeF = kTypeFCosts;
+constexpr const parse::Costs& kPlanes = kPlaneCosts;
 
 struct Item {
     size_t at;

@@ -51,9 +51,9 @@ TEST(OutputDir, NormalisesTheArgument) {
 TEST(OutputDir, TextOfTheHostsCharacterSetHasNoDoubleByteCharacters) {
     ConsoleReporter reporter;
     // UTF-8: every byte is a character of its own; 0x5C always separates.
-    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("~/画像"), false), "~/画像\\");
-    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("\x95\x5C"), false), "\x95\x5C");
-    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("\x83\x65t"), false), "\x83\x45T\\");
+    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("~/画像"), TextMode::utf8), "~/画像\\");
+    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("\x95\x5C"), TextMode::utf8), "\x95\x5C");
+    EXPECT_EQ(prepare_output_dir(reporter, std::string_view("\x83\x65t"), TextMode::utf8), "\x83\x45T\\");
 }
 
 TEST(OutputDir, RefusesADrivePartThatIsNoLetter) {

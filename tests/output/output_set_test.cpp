@@ -27,7 +27,7 @@ TEST(OutputSet, AllTakeTheirNamesOverTheOldFiles) {
     write_file(dir / "A.BIN", bytes_of("old a"));
     const Bytes a = plain_data(5000);
     const Bytes b = plain_data(3 << 20, 2);  // more than one piece
-    OutputSet set(dir.path() + "/", false);
+    OutputSet set(dir.path() + "/", TextMode::utf8);
     set.start_writing({OutputFile{"A.BIN", a}, OutputFile{"B.BIN", b}});
     ASSERT_TRUE(set.finish_writing());
     EXPECT_EQ(read_file(dir / "A.BIN"), bytes_of("old a")) << "nothing is named before the commit";
@@ -43,7 +43,7 @@ TEST(OutputSet, NameThatCannotBeTakenLeavesEveryOldFile) {
     fs::create_directory(dir / "B.BIN");
     const Bytes new_a = bytes_of("new a");
     const Bytes new_b = bytes_of("new b");
-    OutputSet set(dir.path() + "/", false);
+    OutputSet set(dir.path() + "/", TextMode::utf8);
     set.start_writing({OutputFile{"A.BIN", new_a}, OutputFile{"B.BIN", new_b}});
     ASSERT_FALSE(set.finish_writing());
     EXPECT_EQ(set.failure().name, "B.BIN");
@@ -59,13 +59,13 @@ TEST(OutputSet, CancelledOrDroppedLeavesNothing) {
     const Bytes large = plain_data(8 << 20);
     const Bytes small = bytes_of("c");
     {
-        OutputSet set(dir.path() + "/", false);
+        OutputSet set(dir.path() + "/", TextMode::utf8);
         set.start_writing({OutputFile{"A.BIN", large}, OutputFile{"C.BIN", small}});
         set.cancel();
     }
     const Bytes new_a = bytes_of("new a");
     {
-        OutputSet set(dir.path() + "/", false);
+        OutputSet set(dir.path() + "/", TextMode::utf8);
         set.start_writing({OutputFile{"A.BIN", new_a}});
         ASSERT_TRUE(set.finish_writing());
     }  // never committed

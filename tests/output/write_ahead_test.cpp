@@ -76,6 +76,14 @@ TEST(WriteAhead, JobsWaitedInOrderHoldTheirBytesAndStoppingLeavesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 64);
 }
 
+// Counts what it is told: nothing, when every file is written.
+struct CountingReporter final : Reporter {
+    void diagnostic(const Diagnostic&) override { ++told; }
+    void notice(const Message&) override { ++told; }
+    void prompt(const Message&) override { ++told; }
+    int told = 0;
+};
+
 std::vector<int64_t> g_figures;
 size_t g_measures = 0;
 
@@ -89,7 +97,7 @@ TEST(WriteAhead, ReservedRoomMeasuresAtTheSameFiles) {
     const int32_t size = 300000;
     // Room for a handful of files beyond the spare room, then for plenty.
     g_figures = {kRoomToSpare + 5 * size, kRoomToSpare + 4 * size, int64_t{1} << 40};
-    CollectingReporter reporter;
+    CountingReporter reporter;
     const auto measured_at = [&](bool ahead) {
         ScratchDir out_dir;
         g_measures = 0;
@@ -113,7 +121,7 @@ TEST(WriteAhead, ReservedRoomMeasuresAtTheSameFiles) {
     const std::vector<size_t> each_at_its_turn = measured_at(false);
     EXPECT_GE(each_at_its_turn.size(), 3u);
     EXPECT_EQ(measured_at(true), each_at_its_turn);
-    EXPECT_TRUE(reporter.diagnostics.empty());
+    EXPECT_EQ(reporter.told, 0);
 }
 
 }  // namespace

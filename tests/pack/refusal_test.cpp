@@ -33,7 +33,7 @@ void write_pair(const PackFixture& f) {
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     conv.add('X', sg_image(40, 100, 500));
-    conv.add('F', encode_type_f(text_like(2000)));
+    conv.add('F', greedy_type_f(text_like(2000)));
     conv.add('E', sprite_entry('E', {frame(2, 3, 5), frame(1, 1, 9)}, planes_like(1024)));
     conv.add('E', plain_data(100, 4));
     conv.write(f.base("STAGE.BGK"));

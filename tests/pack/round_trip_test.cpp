@@ -116,8 +116,8 @@ std::vector<Case> cases() {
                         ArchiveWriter conv;
                         conv.add('Q', plain_data(300));                                // 0 stored
                         conv.add('X', sg_image(40, 100, 500));                         // 1 stored SG image
-                        conv.add('F', encode_type_f(sg_image(40, 100, 640, 0x22)));    // 2 type F SG image
-                        conv.add('F', encode_type_f(text_like(2000, 1)));              // 3 type F
+                        conv.add('F', greedy_type_f(sg_image(40, 100, 640, 0x22)));    // 2 type F SG image
+                        conv.add('F', greedy_type_f(text_like(2000, 1)));              // 3 type F
                         conv.skip();                                                   // 4 empty
                         conv.add('E', sprite('E', 5, 9));                              // 5
                         conv.add('M', sprite('M', 1, 2));                              // 6
@@ -146,11 +146,11 @@ std::vector<Case> cases() {
                         pair.add_control('X', plain_data(100));                 // 0
                         pair.add_control('P', palette_block(4));                // 1
                         pair.add_conversion('Q', plain_data(200));              // 2
-                        pair.add_conversion('F', encode_type_f(text_like(900, 2)));  // 3
+                        pair.add_conversion('F', greedy_type_f(text_like(900, 2)));  // 3
                         pair.skip();                                            // 4
                         pair.add_conversion('E', sprite('E', 3, 4));            // 5
                         pair.add_conversion('N', sprite('N', 3, 4));            // 6: stored in a shared directory
-                        pair.add_conversion('F', encode_type_f(sg_image(20, 30, 700, 0x31)));  // 7
+                        pair.add_conversion('F', greedy_type_f(sg_image(20, 30, 700, 0x31)));  // 7
                         pair.write(f.base("CG.AGK"), f.base("GR.BGK"));
                     },
                     [](const PackFixture& f) {
@@ -183,7 +183,7 @@ std::vector<Case> cases() {
                         control.add('P', palette_block(5));
                         control.write(f.base("CG.AGK"));
                         ArchiveWriter conv(1024);
-                        conv.add('F', encode_type_f(text_like(1500, 5)));  // 0
+                        conv.add('F', greedy_type_f(text_like(1500, 5)));  // 0
                         conv.add('M', sprite('M', 0, 255));                // 1
                         conv.skip(3);
                         conv.add('Q', plain_data(80, 5));                  // 5

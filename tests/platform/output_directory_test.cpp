@@ -23,7 +23,7 @@ class OutputDirectoryTest : public ::testing::TestWithParam<TemporaryFiles> {
 protected:
     void SetUp() override { fs::create_directories(dir / "out"); }
 
-    OutputDirectory open(const std::string& dos_dir) { return OutputDirectory(dos_dir, nullptr, true, GetParam()); }
+    OutputDirectory open(const std::string& dos_dir) { return OutputDirectory(dos_dir, nullptr, TextMode::bytes, GetParam()); }
 
     // Writes bytes through a temporary file and gives it the name.
     int put(OutputDirectory& out, const std::string& name, const std::string& text) {

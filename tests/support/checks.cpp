@@ -16,13 +16,11 @@ namespace varnex::test {
 
 namespace {
 
-// The lines varnex's console writes to standard error for what r kept. The
-// lines are made here rather than captured from the stream: capturing takes
-// a temporary file each time, the bulk of a load's cost under wine.
-std::string error_lines(const CollectingReporter& r) {
-    std::string lines;
-    for (const Diagnostic& d : r.diagnostics) lines += "varnex: " + diagnostic_text(d) + "\n";
-    return lines;
+// The line varnex's console writes to standard error for a diagnostic. It is
+// made here rather than captured from the stream: capturing takes a
+// temporary file each time, the bulk of a load's cost under wine.
+std::string error_lines(const std::optional<Diagnostic>& d) {
+    return d ? "varnex: " + diagnostic_text(*d) + "\n" : "";
 }
 
 }  // namespace
@@ -30,9 +28,7 @@ std::string error_lines(const CollectingReporter& r) {
 Reported as_reported(Decoded d) {
     if (d.status == DecodeStatus::accepted) return {std::move(d.block), d.size, ""};
     if (d.status == DecodeStatus::declined) return {Block{}, 0, ""};
-    CollectingReporter reporter;
-    report_decode_failure(reporter, d.status);
-    return {Block{}, -1, error_lines(reporter)};
+    return {Block{}, -1, error_lines(decode_failure(d.status))};
 }
 
 #ifdef _WIN32
@@ -61,13 +57,11 @@ std::string diagnostic(const Message& m, const std::string& arg) {
 Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& path, int32_t index) {
     const uint32_t heap_before = heap.in_use;
     const int fds_before = open_descriptors();
-    Block block;
-    int32_t size = kUntouched;
-    CollectingReporter reporter;
-    const Reading io{reporter, host_files(), heap};
-    const int result = static_cast<int>(loader(io, path, index, block, size));
-    EXPECT_TRUE(reporter.notices.empty()) << "record " << index;
-    Loaded out{result, size, {}, error_lines(reporter)};
+    Load loaded = loader(Reading{host_files(), heap}, path, index);
+    Block& block = loaded.block;
+    const int32_t size = loaded.failed() ? kUntouched : loaded.size;
+    const int result = static_cast<int>(loaded.result);
+    Loaded out{result, size, {}, error_lines(loaded.diagnostic)};
     EXPECT_EQ(open_descriptors(), fds_before) << "record " << index;
     if (result >= 0) {
         EXPECT_TRUE(block);
@@ -76,7 +70,7 @@ Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& pa
         if (block && size > 0 && size <= block.capacity()) out.data.assign(block.data(), block.data() + size);
     } else {
         EXPECT_FALSE(block) << "record " << index;
-        EXPECT_EQ(size, kUntouched) << "record " << index;
+        EXPECT_EQ(loaded.size, 0) << "record " << index;
     }
     block.reset();
     EXPECT_EQ(heap.in_use, heap_before) << "record " << index;

@@ -30,7 +30,7 @@ int open_descriptors();
 // its %s (if any).
 std::string diagnostic(const Message& m, const std::string& arg = "");
 
-// What an entry loader left in its size out-argument when it did not touch it.
+// The size load_checked shows for a failed load, which hands out nothing.
 inline constexpr int32_t kUntouched = -12345;
 
 struct Loaded {
@@ -41,13 +41,11 @@ struct Loaded {
 };
 
 // An entry loader of one run's reading state, as the tests call it.
-using EntryLoader =
-    std::function<EntryResult(const Reading& io, const std::string& path, int32_t index, Block& block, int32_t& size)>;
+using EntryLoader = std::function<Load(const Reading& io, const std::string& path, int32_t index)>;
 
 // One load by loader, with the checks that hold on every outcome: nothing
-// stays open, heap holds only the handed-out block, and a failure leaves
-// both out-arguments alone. err holds the lines varnex writes to standard
-// error for it.
+// stays open, heap holds only the handed-out block, and a failure hands out
+// nothing. err holds the line varnex writes to standard error for it.
 Loaded load_checked(Heap& heap, const EntryLoader& loader, const std::string& path, int32_t index);
 
 // A load from a container cut short against the load of the whole one: the

@@ -172,7 +172,7 @@ Bytes type_f_run(int32_t size, uint8_t value) {
     return w.finish();
 }
 
-Bytes encode_type_f(const Bytes& data) {
+Bytes greedy_type_f(const Bytes& data) {
     TypeFWriter w;
     lz_parse(
         data, 1, 4096, 255, 3, [&](size_t i) { w.literal(data[i]); },

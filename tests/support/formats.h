@@ -59,9 +59,10 @@ private:
 // literal, then references at distance 1 of up to 255 bytes each.
 Bytes type_f_run(int32_t size, uint8_t value);
 
-// Compresses data as a type F stream (LZ77 with literals, short, long and
-// overlapping references), ending with the end marker.
-Bytes encode_type_f(const Bytes& data);
+// Compresses data greedily as a type F stream (LZ77 with literals, short,
+// long and overlapping references), ending with the end marker: a writer of
+// fixtures, simpler than pack's encoder and independent of it.
+Bytes greedy_type_f(const Bytes& data);
 
 // Plane streams, item by item (big-endian words, 4-byte units).
 class PlaneWriter {

@@ -109,9 +109,9 @@ TEST(EncodeTypeF, ChoosesEachKindOfItem) {
         {"empty", {}, TypeFWriter().finish()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(encode_type_f(c.data), c.want) << c.name;
+        EXPECT_EQ(greedy_type_f(c.data), c.want) << c.name;
         if (!c.data.empty()) {
-            EXPECT_EQ(expand(encode_type_f(c.data)), c.data) << c.name;
+            EXPECT_EQ(expand(greedy_type_f(c.data)), c.data) << c.name;
         }
     }
 }
@@ -138,11 +138,11 @@ TEST(EncodeTypeF, RoundTripsThroughTheExpander) {
         {"one byte", {0x42}},
     };
     for (const auto& c : cases) {
-        const Bytes stream = encode_type_f(c.data);
+        const Bytes stream = greedy_type_f(c.data);
         EXPECT_EQ(expand(stream), c.data) << c.name;
     }
-    EXPECT_LT(encode_type_f(text).size(), text.size() / 4);
-    EXPECT_LE(encode_type_f(at_4096).size(), encode_type_f(x).size() + 10);
+    EXPECT_LT(greedy_type_f(text).size(), text.size() / 4);
+    EXPECT_LE(greedy_type_f(at_4096).size(), greedy_type_f(x).size() + 10);
 }
 
 TEST(TypeFRun, ExpandsToItsSizeAndRefusesNone) {

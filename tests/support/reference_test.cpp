@@ -26,8 +26,8 @@ TEST(ExpandTypeFReference, ExpandsWhatTheWritersWriteAndNothingBroken) {
         Bytes stream;
         std::optional<Bytes> want;
     } cases[] = {
-        {"encoded text", encode_type_f(text), text},
-        {"encoded noise", encode_type_f(plain_data(5000, 3)), plain_data(5000, 3)},
+        {"encoded text", greedy_type_f(text), text},
+        {"encoded noise", greedy_type_f(plain_data(5000, 3)), plain_data(5000, 3)},
         {"run across references", type_f_run(600, 7), Bytes(600, 7)},
         {"distance 4096", TypeFWriter().literals(far).reference(4096, 3).finish(), far + Bytes(far.begin(), far.begin() + 3)},
         {"long form of a short length", TypeFWriter().literals(abc).reference(3, 2, true).finish(), bytes_of("abcab")},

@@ -24,10 +24,9 @@ struct Printed {
 };
 
 Printed json_of(const std::vector<std::string>& words, TextMode mode, Heap& heap) {
-    CollectingReporter unused;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), heap, nullptr, mode};
+    const Reading io{host_files(mode), heap};
     Printed p;
-    p.result = print_json(run, words, [&](std::string_view piece) { p.text.append(piece); });
+    p.result = print_json(io, mode, words, [&](std::string_view piece) { p.text.append(piece); });
     return p;
 }
 
@@ -37,11 +36,10 @@ Printed json_of(const std::vector<std::string>& words, TextMode mode) {
 }
 
 Printed lines_of(const std::vector<std::string>& words, TextMode mode, bool damaged_only = false) {
-    CollectingReporter unused;
     Heap heap;
-    const RunContext run{unused, host_files(mode == TextMode::bytes), heap, nullptr, mode};
+    const Reading io{host_files(mode), heap};
     Printed p;
-    p.result = print_listing(run, words, damaged_only, [&](std::string_view piece) { p.text.append(piece); });
+    p.result = print_listing(io, mode, words, damaged_only, [&](std::string_view piece) { p.text.append(piece); });
     return p;
 }
 
@@ -56,8 +54,8 @@ void write_fixtures(const ScratchDir& dir) {
     control.add('P', kPalette);
     control.write(dir / "CG.AGK");
     ArchiveWriter stage;
-    stage.add('F', encode_type_f(sg_image(40, 100, 640)));
-    stage.add('F', encode_type_f(Bytes(600, 0x41)));
+    stage.add('F', greedy_type_f(sg_image(40, 100, 640)));
+    stage.add('F', greedy_type_f(Bytes(600, 0x41)));
     stage.add('\x1B', plain_data(30));
     stage.add('N', sprite_entry('N', {frame(4, 2, 3)}, plain_data(256, 4)));
     stage.set_record(5, 0, 0x100000, 'Q', 100);

@@ -17,11 +17,11 @@ bool exists(const std::string& path) {
 }
 
 // The components of a DOS text, split at its separators.
-std::vector<std::string> components(std::string_view dos, bool shift_jis) {
+std::vector<std::string> components(std::string_view dos, TextMode text) {
     if (dos.size() >= 2 && dos[1] == ':') dos.remove_prefix(2);
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < dos.size();) {
-        const size_t len = sjis_char_length(dos, i, shift_jis);
+        const size_t len = sjis_char_length(dos, i, text == TextMode::bytes);
         if (is_separator_char(dos, i, len))
             parts.emplace_back();
         else
@@ -33,9 +33,9 @@ std::vector<std::string> components(std::string_view dos, bool shift_jis) {
 
 }  // namespace
 
-std::string spelled_as_given(std::string_view dos, bool shift_jis) {
+std::string spelled_as_given(std::string_view dos, TextMode text) {
     std::string out;
-    const std::vector<std::string> parts = components(dos, shift_jis);
+    const std::vector<std::string> parts = components(dos, text);
     for (size_t k = 0; k < parts.size(); ++k) {
         if (k > 0) out += '/';
         out += parts[k];
@@ -43,13 +43,13 @@ std::string spelled_as_given(std::string_view dos, bool shift_jis) {
     return out;
 }
 
-bool find_case_variant(const std::string& host_dir, std::string_view name, std::string& found, bool shift_jis) {
+bool find_case_variant(const std::string& host_dir, std::string_view name, std::string& found, TextMode text) {
     DIR* d = ::opendir(host_dir.empty() ? "." : host_dir.c_str());
     if (d == nullptr) return false;
-    const std::string key = fold_name(name, shift_jis);
+    const std::string key = fold_name(name, text);
     bool any = false;
     while (const dirent* e = ::readdir(d)) {
-        if (fold_name(e->d_name, shift_jis) != key) continue;
+        if (fold_name(e->d_name, text) != key) continue;
         if (!any || found > e->d_name) found = e->d_name;
         any = true;
     }
@@ -57,11 +57,11 @@ bool find_case_variant(const std::string& host_dir, std::string_view name, std::
     return any;
 }
 
-std::string host_path(std::string_view dos, bool shift_jis) {
-    const std::string as_given = spelled_as_given(dos, shift_jis);
+std::string host_path(std::string_view dos, TextMode text) {
+    const std::string as_given = spelled_as_given(dos, text);
     if (exists(as_given)) return as_given;
 
-    const std::vector<std::string> parts = components(dos, shift_jis);
+    const std::vector<std::string> parts = components(dos, text);
     std::string out;
     bool resolving = true;  // false once a component is missing: nothing below it exists
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -74,7 +74,7 @@ std::string host_path(std::string_view dos, bool shift_jis) {
         std::string spelling;
         if (exists(out + part)) {
             out += part;
-        } else if (find_case_variant(out, part, spelling, shift_jis)) {
+        } else if (find_case_variant(out, part, spelling, text)) {
             out += spelling;
         } else {
             out += part;

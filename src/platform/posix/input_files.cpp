@@ -167,10 +167,10 @@ bool unchanged(const struct stat& now, const struct stat& kept) {
 // DOS tool, which opened it for each load, met it.
 class KeptFiles final : public InputFiles {
 public:
-    explicit KeptFiles(bool shift_jis) : shift_jis_(shift_jis) {}
+    explicit KeptFiles(TextMode text) : text_(text) {}
 
     std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
-        const std::string spelled = spelled_as_given(dos_path, shift_jis_);
+        const std::string spelled = spelled_as_given(dos_path, text_);
         for (auto k = kept_.begin(); k != kept_.end(); ++k) {
             if (k->path != spelled) continue;
             struct stat now;
@@ -181,14 +181,14 @@ public:
         }
         struct stat st;
         const int fd = open_descriptor(spelled, st);
-        if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, shift_jis_), st));
+        if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, text_), st));
         if (fd < 0) return nullptr;
         auto file = std::make_shared<const Descriptor>(fd);
         if (S_ISREG(st.st_mode)) kept_.push_back(Kept{spelled, file, st});
         return std::make_unique<DescriptorSource>(std::move(file));
     }
 
-    int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, shift_jis_); }
+    int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, text_); }
 
 private:
     struct Kept {
@@ -196,24 +196,24 @@ private:
         std::shared_ptr<const Descriptor> file;
         struct stat st;
     };
-    bool shift_jis_;
+    TextMode text_;
     mutable std::vector<Kept> kept_;
 };
 
 }  // namespace
 
 // Reading needs no mapping when the path opens as spelled.
-std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, bool shift_jis) {
+std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, TextMode text) {
     struct stat st;
-    const int fd = open_descriptor(spelled_as_given(dos_path, shift_jis), st);
-    if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, shift_jis), st));
+    const int fd = open_descriptor(spelled_as_given(dos_path, text), st);
+    if (fd < 0 && errno == ENOENT) return source_of(open_descriptor(host_path(dos_path, text), st));
     return source_of(fd);
 }
 
-int64_t input_file_size(std::string_view dos_path, bool shift_jis) {
+int64_t input_file_size(std::string_view dos_path, TextMode text) {
     struct stat st;
-    if (::stat(spelled_as_given(dos_path, shift_jis).c_str(), &st) != 0 &&
-        ::stat(host_path(dos_path, shift_jis).c_str(), &st) != 0)
+    if (::stat(spelled_as_given(dos_path, text).c_str(), &st) != 0 &&
+        ::stat(host_path(dos_path, text).c_str(), &st) != 0)
         return -1;
     if (!may_open(st)) {
         errno = ESPIPE;
@@ -222,6 +222,6 @@ int64_t input_file_size(std::string_view dos_path, bool shift_jis) {
     return st.st_size;
 }
 
-std::unique_ptr<InputFiles> kept_input_files(bool shift_jis) { return std::make_unique<KeptFiles>(shift_jis); }
+std::unique_ptr<InputFiles> kept_input_files(TextMode text) { return std::make_unique<KeptFiles>(text); }
 
 }  // namespace varnex

@@ -78,7 +78,7 @@ PendingFile::~PendingFile() {
 // stands while the directory's modification time is the one it was read at
 // (or that this run's own change gave it).
 struct OutputDirectory::Host {
-    explicit Host(bool shift_jis) : names(shift_jis) {}
+    explicit Host(TextMode text) : names(text) {}
     ~Host() {
         if (fd >= 0) ::close(fd);
     }
@@ -99,11 +99,11 @@ struct OutputDirectory::Host {
     bool link_by_descriptor = true;  // the kernel names an unnamed file by its descriptor
 };
 
-OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis,
+OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, TextMode text,
                                  TemporaryFiles temporaries)
-    : query_(query), host_(std::make_unique<Host>(shift_jis)) {
+    : query_(query), host_(std::make_unique<Host>(text)) {
     host_->unnamed = temporaries == TemporaryFiles::unnamed_where_possible && ::access("/proc/self/fd", X_OK) == 0;
-    host_dir_ = host_path(dos_dir, shift_jis);
+    host_dir_ = host_path(dos_dir, text);
     // The DOS text ends in a separator: the mapping leaves a '/' at the end.
     while (host_dir_.size() > 1 && host_dir_.back() == '/') host_dir_.pop_back();
     const char* path = host_dir_.empty() ? "." : host_dir_.c_str();

@@ -33,7 +33,7 @@ bool write_console(HANDLE console, std::string_view bytes, bool utf8 = false) {
     while (!bytes.empty()) {
         const size_t end = bytes.find('\n');
         const size_t n = end == std::string_view::npos ? bytes.size() : end + 1;
-        const std::wstring line = win32::widen(bytes.substr(0, n), !utf8);
+        const std::wstring line = win32::widen(bytes.substr(0, n), utf8 ? TextMode::utf8 : TextMode::bytes);
         DWORD written = 0;
         if (!line.empty() && !::WriteConsoleW(console, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
             win32::fail_from_last_error();

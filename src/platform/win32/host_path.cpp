@@ -10,19 +10,19 @@
 
 namespace varnex {
 
-std::string spelled_as_given(std::string_view dos_path, bool) { return std::string(dos_path); }
+std::string spelled_as_given(std::string_view dos_path, TextMode) { return std::string(dos_path); }
 
-std::string host_path(std::string_view dos_path, bool) { return std::string(dos_path); }
+std::string host_path(std::string_view dos_path, TextMode) { return std::string(dos_path); }
 
-bool find_case_variant(const std::string& host_dir, std::string_view name, std::string& found, bool shift_jis) {
+bool find_case_variant(const std::string& host_dir, std::string_view name, std::string& found, TextMode text) {
     std::string pattern = host_dir;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
     pattern += name;
     WIN32_FIND_DATAW data;
-    const HANDLE h = ::FindFirstFileW(win32::widen(pattern, shift_jis).c_str(), &data);
+    const HANDLE h = ::FindFirstFileW(win32::widen(pattern, text).c_str(), &data);
     if (h == INVALID_HANDLE_VALUE) return false;
     ::FindClose(h);
-    found = win32::narrow(data.cFileName, shift_jis);
+    found = win32::narrow(data.cFileName, text);
     return true;
 }
 

@@ -39,15 +39,15 @@ FILE* open_for_reading(const std::wstring& path) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, bool shift_jis) {
-    FILE* f = open_for_reading(win32::widen(dos_path, shift_jis));
+std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, TextMode text) {
+    FILE* f = open_for_reading(win32::widen(dos_path, text));
     if (f == nullptr) return nullptr;
     return std::make_unique<FileSource>(f, true);
 }
 
-int64_t input_file_size(std::string_view dos_path, bool shift_jis) {
+int64_t input_file_size(std::string_view dos_path, TextMode text) {
     struct _stat64 st;
-    if (::_wstat64(win32::widen(dos_path, shift_jis).c_str(), &st) != 0) return -1;
+    if (::_wstat64(win32::widen(dos_path, text).c_str(), &st) != 0) return -1;
     if ((st.st_mode & _S_IFMT) != _S_IFREG && (st.st_mode & _S_IFMT) != _S_IFDIR) {
         errno = ESPIPE;
         return -1;
@@ -56,6 +56,6 @@ int64_t input_file_size(std::string_view dos_path, bool shift_jis) {
 }
 
 // Each load opens its file afresh, as the DOS tool did.
-std::unique_ptr<InputFiles> kept_input_files(bool) { return nullptr; }
+std::unique_ptr<InputFiles> kept_input_files(TextMode) { return nullptr; }
 
 }  // namespace varnex

@@ -29,19 +29,19 @@ PendingFile::~PendingFile() {
 // The directory is reached by its text, as every file in it; the names'
 // character set makes them UTF-16.
 struct OutputDirectory::Host {
-    bool shift_jis = true;
+    TextMode text = TextMode::bytes;
 };
 
 // Windows has no unnamed files: every temporary file has its name.
-OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, bool shift_jis, TemporaryFiles)
-    : query_(query), host_(std::make_unique<Host>(Host{shift_jis})) {
+OutputDirectory::OutputDirectory(std::string_view dos_dir, FreeSpaceQuery query, TextMode text, TemporaryFiles)
+    : query_(query), host_(std::make_unique<Host>(Host{text})) {
     // The text is empty or ends in a separator or the drive's colon: a name
     // joins it as it is.
     host_dir_ = std::string(dos_dir);
     // Without its trailing separators, so that a file of that name reads
     // as no directory rather than as a missing path. Stripped in UTF-16,
     // where a 0x5C second byte is inside its character.
-    std::wstring dir = win32::widen(host_dir_.empty() ? "." : host_dir_, shift_jis);
+    std::wstring dir = win32::widen(host_dir_.empty() ? "." : host_dir_, text);
     while (dir.size() > 1 && (dir.back() == L'\\' || dir.back() == L'/') && dir[dir.size() - 2] != L':')
         dir.pop_back();
     const DWORD a = ::GetFileAttributesW(dir.c_str());
@@ -60,7 +60,7 @@ int OutputDirectory::remove(std::string_view name) {
         errno = open_errno_;
         return -1;
     }
-    const std::wstring path = win32::widen(host_dir_ + std::string(name), host_->shift_jis);
+    const std::wstring path = win32::widen(host_dir_ + std::string(name), host_->text);
     const DWORD a = ::GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) return win32::fail_from_last_error();
     if (::DeleteFileW(path.c_str())) return 0;
@@ -89,7 +89,7 @@ int OutputDirectory::create_temporary(PendingFile& file) {
     install_cleanup_handlers();
     // Guarded by its whole path: the handler has no directory descriptor.
     return under_temporary_name(-1, host_dir_, file.temp_name, [&](const char* temp) {
-        file.fd = ::_wopen(win32::widen(temp, host_->shift_jis).c_str(),
+        file.fd = ::_wopen(win32::widen(temp, host_->text).c_str(),
                            _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         return file.fd >= 0 ? 0 : -1;
     });
@@ -103,8 +103,8 @@ int OutputDirectory::create_unnamed(PendingFile&) const {
 }
 
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {
-    const std::wstring temp = win32::widen(file.temp_name, host_->shift_jis);
-    const std::wstring final_path = win32::widen(host_dir_ + std::string(name), host_->shift_jis);
+    const std::wstring temp = win32::widen(file.temp_name, host_->text);
+    const std::wstring final_path = win32::widen(host_dir_ + std::string(name), host_->text);
     int r = file.fd < 0 || ::_close(file.fd) == 0 ? 0 : -1;
     file.fd = -1;
     if (r == 0 && !::MoveFileExW(temp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -135,7 +135,7 @@ void OutputDirectory::discard(PendingFile& file) {
     const int saved = errno;
     if (file.fd >= 0) ::_close(file.fd);
     file.fd = -1;
-    ::DeleteFileW(win32::widen(file.temp_name, host_->shift_jis).c_str());
+    ::DeleteFileW(win32::widen(file.temp_name, host_->text).c_str());
     release_temporary(file.temp_name.c_str());
     file.temp_name.clear();
     errno = saved;
@@ -150,7 +150,7 @@ int OutputDirectory::check_replaceable(std::string_view name) const {
         errno = open_errno_;
         return -1;
     }
-    const DWORD a = ::GetFileAttributesW(win32::widen(host_dir_ + std::string(name), host_->shift_jis).c_str());
+    const DWORD a = ::GetFileAttributesW(win32::widen(host_dir_ + std::string(name), host_->text).c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;

@@ -6,9 +6,9 @@
 
 namespace varnex::win32 {
 
-std::wstring widen(std::string_view text, bool shift_jis) {
+std::wstring widen(std::string_view text, TextMode mode) {
     if (text.empty()) return std::wstring();
-    const UINT page = shift_jis ? 932 : CP_UTF8;
+    const UINT page = mode == TextMode::bytes ? 932 : CP_UTF8;
     const int size = static_cast<int>(text.size());
     const int n = ::MultiByteToWideChar(page, 0, text.data(), size, nullptr, 0);
     std::wstring out(static_cast<size_t>(n), L'\0');
@@ -16,9 +16,9 @@ std::wstring widen(std::string_view text, bool shift_jis) {
     return out;
 }
 
-std::string narrow(std::wstring_view text, bool shift_jis) {
+std::string narrow(std::wstring_view text, TextMode mode) {
     if (text.empty()) return std::string();
-    const UINT page = shift_jis ? 932 : CP_UTF8;
+    const UINT page = mode == TextMode::bytes ? 932 : CP_UTF8;
     const int size = static_cast<int>(text.size());
     const int n = ::WideCharToMultiByte(page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(n), '\0');

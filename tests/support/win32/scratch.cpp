@@ -71,7 +71,7 @@ std::vector<std::string> program_environment(const std::vector<std::string>& env
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("LC_ALL=", 0) == 0; }))
         out.push_back("LC_ALL=C");
     wchar_t* block = ::GetEnvironmentStringsW();
-    for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) out.push_back(win32::narrow(e, false));
+    for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) out.push_back(win32::narrow(e, TextMode::utf8));
     ::FreeEnvironmentStringsW(block);
     return out;
 }
@@ -124,7 +124,7 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
     for (const std::string& a : args) command += L" " + quoted(win32::widen(a));
 
     std::wstring block;
-    for (const std::string& e : program_environment(env)) block += win32::widen(e, false) + L'\0';
+    for (const std::string& e : program_environment(env)) block += win32::widen(e, TextMode::utf8) + L'\0';
     block += L'\0';
 
     STARTUPINFOW si{};
@@ -191,7 +191,7 @@ RunResult run_program(const std::string& binary, const std::vector<std::string>&
 }
 
 std::string sjis(const std::string& utf8) {
-    const std::wstring wide = win32::widen(utf8, false);
+    const std::wstring wide = win32::widen(utf8, TextMode::utf8);
     BOOL lost = FALSE;
     const int n = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), nullptr,
                                         0, nullptr, &lost);
