@@ -53,7 +53,7 @@ build=build/bench
 say "building $build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEX_BUILD_BENCH=ON -DVARNEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target varnex varnex-tool varnex_bench_samples varnex_bench_decode varnex_bench_copy varnex_bench_measure \
-  varnex_bench_encode varnex_bench_pack >/dev/null
+  varnex_bench_encode varnex_bench_pack varnex_python >/dev/null
 
 samples=$build/samples-$mib
 if [ ! -f "$samples/done.2" ]; then
@@ -77,6 +77,8 @@ pack=$PWD/$build/bench/varnex_bench_pack
 decode=$PWD/$build/bench/varnex_bench_decode
 encode=$PWD/$build/bench/varnex_bench_encode
 out=$PWD/$build/out
+# The Python module of the build, under the interpreter whose pybind11 built it.
+python_read=(env "PYTHONPATH=$PWD/$build/python" /usr/bin/python3 "$PWD/bench/read_all.py")
 cd "$samples"
 
 # 10,000 files into an empty directory, and into one that holds them all in
@@ -112,6 +114,9 @@ cmd arc_list      - "$tool" list stored/CG.AGK stored/BIG.BGK
 cmd arc_test      - "$tool" test stored/CG.AGK stored/BIG.BGK
 cmd dat_list      - "$tool" list stored/MAIN.DAT
 cmd tf_test       - "$tool" test typef/CG.AGK typef/TF.BGK
+cmd arc_python    - "${python_read[@]}" stored/CG.AGK stored/BIG.BGK
+cmd tf_python     - "${python_read[@]}" typef/CG.AGK typef/TF.BGK
+cmd py_start      - "${python_read[@]}"
 cmd tiny_arc      "$out" "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
 cmd tiny_arc_copy "$out" "$copy" archive tiny/TINY.BGK "$out"
 cmd tiny_dat      "$out" "$varnex" tiny/TINY.DAT "$out"
@@ -210,6 +215,21 @@ versus "varnex-tool list, stored archive: vs varnex" arc_list arc_varnex "(write
 versus "varnex-tool test, stored archive: vs varnex" arc_test arc_varnex ""
 versus "varnex-tool list, data file 2,000: vs varnex" dat_list dat_varnex ""
 versus "varnex-tool test, type F: vs varnex" tf_test tf_varnex ""
+versus "Python, every entry read, stored archive: vs varnex-tool test" arc_test arc_python ""
+versus "Python, every entry read, type F: vs varnex-tool test" tf_test tf_python ""
+# The same beyond the interpreter's start and the module's import (the
+# script run without containers), which the tool's process does not have.
+beyond_start() {
+  local r; for ((r = 1; r <= rounds; r++)); do
+    awk -v a="${T[$1,$r]}" -v b="${T[$2,$r]}" -v s="${T[py_start,$r]}" 'BEGIN {printf "%.4f ", (b - s) / a}'
+  done
+}
+for w in arc tf; do
+  rs=$(beyond_start ${w}_test ${w}_python)
+  row "Python beyond its start, $([ $w = arc ] && echo stored archive || echo type F): vs varnex-tool test" \
+    "$(fmt "$(awk -v b="$(med ${w}_python)" -v s="$(med py_start)" 'BEGIN {print b - s}')" 4)" "$(fmt "$(med ${w}_test)" 4)" \
+    "$(fmt "$(echo "$rs" | median)")" "$(echo "$rs" | spread)" "<= 1.2x test" "<=" 1.2
+done
 # Per entry: the time beyond what the minimal reader/writer takes to move the
 # same entries into files of their own.
 per_arc=$(us_per "$(med tiny_arc)" "$(med tiny_arc_copy)" 256)

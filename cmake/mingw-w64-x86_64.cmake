@@ -35,8 +35,11 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   else()
     find_program(VARNEX_WINE64 NAMES wine64 wine)
   endif()
+  # wine_run.sh starts it and says what is known of a run that fails
+  # without a byte of output.
+  get_filename_component(VARNEX_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_run.sh" ABSOLUTE)
   if(VARNEX_WINE64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${VARNEX_WINE64}" CACHE FILEPATH
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${VARNEX_WINE_RUN};${VARNEX_WINE64}" CACHE STRING
         "Runs the Windows executables on the build host")
   endif()
 endif()

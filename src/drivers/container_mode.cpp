@@ -1,6 +1,7 @@
 #include "drivers/container_mode.h"
 
 #include "base/path_rule.h"
+#include "base/printable.h"
 #include "containers/archive.h"
 
 namespace varnex {
@@ -14,6 +15,23 @@ ContainerMode container_mode(const std::string& first_word, TextMode text, uint8
     }
     if (ext == ".DAT") return ContainerMode::data_file;
     return ContainerMode::unknown;
+}
+
+bool container_words_fit(const std::vector<std::string>& words, TextMode text, std::string& why) {
+    if (words.empty() || words.size() > 2) {
+        why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
+        return false;
+    }
+    const ContainerMode mode = container_mode(words[0], text);
+    if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
+    if (mode == ContainerMode::data_file && words.size() == 1) return true;
+    if (mode == ContainerMode::archive_pair)
+        why = "an archive pair needs the conversion archive too";
+    else if (mode == ContainerMode::data_file)
+        why = "a data file takes no second container";
+    else
+        why = "the first container is neither .xGK nor .DAT: " + printable(words[0], text);
+    return false;
 }
 
 }  // namespace varnex

@@ -29,6 +29,7 @@ InventoryEntry entry_of(LoadedEntry& e) {
     if (out.outcome != EntryOutcome::damaged) {
         out.name = e.name;
         out.written_size = e.size;
+        out.written = std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size));
         // varnex stops when the name would leave its output directory.
         if (is_unsafe_output_name(e.name)) {
             out.outcome = EntryOutcome::damaged;
@@ -149,7 +150,10 @@ class Collector final : public InventoryVisitor {
 public:
     explicit Collector(Inventory& inv) : inv_(inv) {}
     void head(const InventoryHead& head) override { static_cast<InventoryHead&>(inv_) = head; }
-    void entry(const InventoryEntry& e) override { inv_.entries.push_back(e); }
+    void entry(const InventoryEntry& e) override {
+        inv_.entries.push_back(e);
+        inv_.entries.back().written = {};
+    }
 
 private:
     Inventory& inv_;

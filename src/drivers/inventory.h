@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct InventoryEntry {
     int32_t written_size = 0;  // when not damaged
     std::optional<Diagnostic> error;  // why it is damaged
     bool control = false;  // a record of the control archive, met by the palette search
+    // The bytes varnex writes for it (when not damaged), as the walk loaded
+    // them: valid during the visit only, empty in a kept inventory.
+    std::span<const uint8_t> written;
 };
 
 enum class InventoryMode { pair, shared, data };

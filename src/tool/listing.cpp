@@ -6,38 +6,12 @@
 
 #include "base/hex_text.h"
 #include "containers/archive.h"
-#include "diagnostics/english.h"
+#include "drivers/inventory_texts.h"
 
 namespace varnex {
 namespace {
 
 using nlohmann::ordered_json;
-
-const char* outcome_name(EntryOutcome o) {
-    switch (o) {
-        case EntryOutcome::stored: return "stored";
-        case EntryOutcome::sg_image: return "sg_image";
-        case EntryOutcome::expanded: return "expanded";
-        case EntryOutcome::sprite_set: return "sprite_set";
-        case EntryOutcome::damaged: return "damaged";
-    }
-    return "damaged";
-}
-
-// A byte of a record as text: itself when it is a printable ASCII
-// character, else \xNN.
-std::string byte_text(uint8_t b) {
-    if (b >= 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
-    char text[8];
-    std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned>(b));
-    return text;
-}
-
-std::string entry_error(const InventoryEntry& e, TextMode mode) {
-    std::string words = e.error ? english_text(*e.error, mode) : "damaged";
-    if (e.control) words = "palette search, control archive record " + std::to_string(e.record) + ": " + words;
-    return words;
-}
 
 std::string summary_line(const InventorySummary& s) {
     return std::to_string(s.entries) + " entries, " + std::to_string(s.stored_bytes) + " bytes stored, " +
@@ -59,14 +33,14 @@ public:
         if (damaged_only_ && e.outcome != EntryOutcome::damaged) return;
         char columns[96];
         const bool archives = head_.mode != InventoryMode::data;
-        const std::string group = archives ? byte_text(static_cast<uint8_t>(group_letter(e.group))) : "-";
-        const std::string kind = archives ? byte_text(e.kind) : "-";
+        const std::string group = archives ? record_byte_text(static_cast<uint8_t>(group_letter(e.group))) : "-";
+        const std::string kind = archives ? record_byte_text(e.kind) : "-";
         std::snprintf(columns, sizeof columns, "%6d %-5s %-4s %9ld %9ld  %-10s ", static_cast<int>(e.record),
                       group.c_str(), kind.c_str(), static_cast<long>(e.offset), static_cast<long>(e.stored_size),
                       outcome_name(e.outcome));
         std::string line = columns;
         if (e.outcome == EntryOutcome::damaged) {
-            line += "      -  " + entry_error(e, mode_) + "\n";
+            line += "      -  " + entry_error_text(e, mode_) + "\n";
         } else {
             char size[16];
             std::snprintf(size, sizeof size, "%7ld", static_cast<long>(e.written_size));
@@ -142,8 +116,8 @@ public:
         const bool damaged = e.outcome == EntryOutcome::damaged;
         ordered_json j;
         j["record"] = e.record;
-        j["group"] = archives ? ordered_json(byte_text(static_cast<uint8_t>(group_letter(e.group)))) : ordered_json(nullptr);
-        j["kind"] = archives ? ordered_json(byte_text(e.kind)) : ordered_json(nullptr);
+        j["group"] = archives ? ordered_json(record_byte_text(static_cast<uint8_t>(group_letter(e.group)))) : ordered_json(nullptr);
+        j["kind"] = archives ? ordered_json(record_byte_text(e.kind)) : ordered_json(nullptr);
         j["kind_byte"] = archives ? ordered_json(e.kind) : ordered_json(nullptr);
         j["offset"] = e.offset;
         j["stored_size"] = e.stored_size;
@@ -153,7 +127,7 @@ public:
         j["written_size"] = damaged ? ordered_json(nullptr) : ordered_json(e.written_size);
         // The reason as the run shows it, then as UTF-8: in bytes mode its
         // command-line words are Shift-JIS.
-        j["error"] = damaged ? ordered_json(utf8_of_text(entry_error(e, mode_), mode_)) : ordered_json(nullptr);
+        j["error"] = damaged ? ordered_json(utf8_of_text(entry_error_text(e, mode_), mode_)) : ordered_json(nullptr);
         out_((any_ ? ",\n  " : "\n  ") + dumped(j, 2));
         any_ = true;
     }

@@ -1,43 +1,11 @@
 #include "tool/pack_report.h"
 
-#include "base/printable.h"
-#include "diagnostics/english.h"
+#include "pack/finding_text.h"
 
 namespace varnex {
 namespace {
 
-std::string shown(const Subject& s, TextMode mode) {
-    switch (s.form) {
-        case SubjectForm::data_name: return shown_name(s.text, mode);
-        case SubjectForm::host_name:
-        case SubjectForm::path: return printable(s.text, mode);
-        case SubjectForm::none: return s.text;
-    }
-    return s.text;
-}
-
-// The reason with each "%s" replaced by its name, shown.
-std::string reason_of(const Finding& f, TextMode mode) {
-    std::string out;
-    size_t next = 0;
-    for (size_t at = 0; at < f.reason.size(); ++at) {
-        if (f.reason.compare(at, 2, "%s") == 0 && next < f.names.size()) {
-            out += shown(f.names[next++], mode);
-            ++at;
-        } else {
-            out += f.reason[at];
-        }
-    }
-    return out;
-}
-
-std::string line_of(const Finding& f, TextMode mode) {
-    std::string line = "varnex-tool: ";
-    if (!f.subject.text.empty()) line += shown(f.subject, mode) + ": ";
-    line += reason_of(f, mode);
-    if (f.diagnostic) line += ": " + english_text(*f.diagnostic, mode);
-    return line + "\n";
-}
+std::string line_of(const Finding& f, TextMode mode) { return "varnex-tool: " + finding_text(f, mode) + "\n"; }
 
 std::string bytes_text(int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
@@ -56,7 +24,7 @@ PackLines pack_lines(const PackOutcome& outcome, bool verbose) {
     if (!outcome.summary) return lines;
     if (verbose) {
         for (const PackChange& c : outcome.changes)
-            lines.out += std::string(c.added ? "added " : "changed ") + shown(c.subject, mode) + ": " +
+            lines.out += std::string(c.added ? "added " : "changed ") + shown_subject(c.subject, mode) + ": " +
                          bytes_text(c.size) + " at offset " + std::to_string(c.offset) +
                          (c.added ? "" : c.in_place ? " (in place)" : " (appended)") + "\n";
     }

@@ -75,25 +75,6 @@ private:
     std::string line_;
 };
 
-// The container words as varnex takes them: an archive pair or a data file,
-// told by the first word's extension.
-bool container_words_fit(const std::vector<std::string>& words, TextMode text, std::string& why) {
-    if (words.empty() || words.size() > 2) {
-        why = "expected CTRL.xGK CONV.xGK or FILE.DAT";
-        return false;
-    }
-    const ContainerMode mode = container_mode(words[0], text);
-    if (mode == ContainerMode::archive_pair && words.size() == 2) return true;
-    if (mode == ContainerMode::data_file && words.size() == 1) return true;
-    if (mode == ContainerMode::archive_pair)
-        why = "an archive pair needs the conversion archive too";
-    else if (mode == ContainerMode::data_file)
-        why = "a data file takes no second container";
-    else
-        why = "the first container is neither .xGK nor .DAT: " + printable(words[0], text);
-    return false;
-}
-
 struct Run {
     TextMode text;
     bool json = false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/formats.h"
+#include "support/sample_containers.h"
 #include "support/scratch.h"
 
 namespace varnex::test {
@@ -84,52 +85,12 @@ void expect_agreement(const ScratchDir& dir, const std::vector<std::string>& con
     EXPECT_EQ(tested.status, status) << tested.out;
 }
 
-const Bytes kPalette = palette_block(2);
-
-Bytes sprite(uint8_t kind) {
-    return sprite_entry(kind, {frame(4, 2, 3), frame(2, 2, 9)}, plain_data(256, 4));
-}
-
-// An archive pair with one entry of every kind that converts.
-void write_pair(const ScratchDir& dir) {
-    ArchiveWriter control;
-    control.add('X', plain_data(50));
-    control.add('P', kPalette);
-    control.write(dir / "CG.AGK");
-    ArchiveWriter conv;
-    conv.add('F', greedy_type_f(sg_image(40, 100, 640)));
-    conv.add('F', greedy_type_f(Bytes(600, 0x41)));
-    conv.add('S', sg_image(20, 10, 300));
-    conv.skip();
-    conv.add('E', sprite('E'));
-    conv.add('M', sprite('M'));
-    conv.add('N', sprite('N'));
-    conv.add('Q', plain_data(200, 5));
-    conv.write(dir / "STAGE.BGK");
-}
-
-void write_data(const ScratchDir& dir) {
-    DataFileWriter data;
-    data.add("TITLE", "SGN", sprite('N'));
-    data.add("COLORS", "PAL", kPalette);
-    data.add("BG", "SGD", sg_image(40, 100, 500));
-    data.add("readme", "txt", bytes_of("hello"));
-    data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
-}
+const Bytes& kPalette = sample_palette();
 
 TEST(Tool, ValidContainersOfEveryModeAgree) {
     ScratchDir dir;
-    write_pair(dir);
-    write_data(dir);
-    SharedPairWriter shared;
-    shared.add_control('P', kPalette);
-    shared.add_conversion('F', greedy_type_f(sg_image(40, 100, 800)));
-    shared.add_conversion('N', sprite('N'));
-    shared.add_conversion('E', sprite('E'));
-    shared.write(dir / "CTRL.AGK", dir / "GR.BGK");
-    expect_agreement(dir, {"CG.AGK", "STAGE.BGK"}, "pair");
-    expect_agreement(dir, {"CTRL.AGK", "GR.BGK"}, "shared");
-    expect_agreement(dir, {"MAIN.DAT"}, "data");
+    write_samples(dir);
+    for (const SampleSet& set : sample_sets()) expect_agreement(dir, set.containers, set.label);
 }
 
 // Every cut of the conversion archive and of the data file, a byte flipped

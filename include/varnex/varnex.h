@@ -1,0 +1,161 @@
+// varnex as a library: the containers of the games' graphics data (an
+// archive pair with ".xGK" extensions, or a ".DAT" data file with its ".IDX"
+// index table) opened from paths or from memory, their entries listed as
+// varnex-tool lists them, converted to the bytes varnex writes, tested, and
+// rebuilt from edited files as varnex-tool pack rebuilds them.
+//
+// Nothing here prints or touches the process's state (locale, signals,
+// working directory). A failure is thrown as varnex::Error with its reason
+// in English; pack's refusals come back as values. Each container is a run
+// of its own (its own heap, its own files): different containers work on
+// different threads at once, and the calls on one container take turns.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(_WIN32)
+#define VARNEX_API
+#else
+#define VARNEX_API __attribute__((visibility("default")))
+#endif
+
+namespace varnex {
+
+// Every failure of the library: the container cannot be opened, an entry
+// is damaged, a name is no entry. what() is the reason in English.
+class VARNEX_API Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How the paths given and the texts returned are spelled. utf8: paths are
+// the host's UTF-8 text, as in a UTF-8 locale; shift_jis: paths are the DOS
+// tool's Shift-JIS bytes, as in the C locale. Entry names come both ways
+// whatever the choice (Entry::name, Entry::name_bytes).
+enum class Texts { utf8, shift_jis };
+
+// A container held in memory: its file name (which decides, as on disk,
+// the group letter, the shared directory of GR and the output names) and
+// its bytes.
+struct File {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// One entry, as `varnex-tool list --json` lists it (the same names and
+// values; what the listing writes as null is empty here).
+struct Entry {
+    std::int32_t record = 0;
+    std::optional<std::string> group;        // archives: the group letter ("A" ...)
+    std::optional<std::string> kind;         // archives: the kind byte as text ("\x01" when not printable)
+    std::optional<std::uint8_t> kind_byte;   // archives: the kind byte
+    std::int64_t offset = 0;
+    std::int64_t stored_size = 0;
+    std::string result;                      // "stored", "sg_image", "expanded", "sprite_set" or "damaged"
+    std::optional<std::string> name;         // the output name as UTF-8; empty when damaged
+    std::optional<std::string> name_bytes;   // the output name as the DOS bytes varnex writes
+    std::optional<std::int64_t> written_size;
+    std::optional<std::string> error;        // why it is damaged, in English
+
+    bool damaged() const { return result == "damaged"; }
+};
+
+// The palette block's record, and the name varnex gives that record.
+struct Palette {
+    std::int32_t record = 0;
+    std::string name;
+};
+
+// What pack made: when proven, every container it writes under its file
+// name (a plain pair's control archive is only read, so it is not among
+// them); else the refusals (entries that do not round-trip) or the failure
+// that stopped it, and nothing.
+struct PackResult {
+    std::map<std::string, std::vector<std::uint8_t>> containers;
+    std::vector<std::string> refusals;
+    std::optional<std::string> failure;
+    std::vector<std::string> warnings;  // files left out, the packed result stands
+    int unchanged = 0, changed = 0, added = 0, kept = 0, ignored = 0;
+    std::int64_t bytes_before = 0, bytes_after = 0;
+
+    bool proven() const { return refusals.empty() && !failure; }
+};
+
+// Handed each entry as the opening lists it, with the bytes varnex writes
+// for it (none when damaged), both valid during the call only: a caller
+// that wants every entry's bytes gets them at the cost of the listing. It
+// must not call the library (the opening holds its lock).
+using EntryBytes = std::function<void(const Entry& entry, std::span<const std::uint8_t> bytes)>;
+
+class VARNEX_API Container {
+public:
+    // An archive pair (CTRL.xGK CONV.xGK; GR.xGK reads through the control
+    // archive's directory) or a data file (FILE.DAT, its FILE.IDX found
+    // beside it in any case), opened from the disk as varnex opens them.
+    static Container open(const std::string& control, const std::string& conversion, Texts texts = Texts::utf8,
+                          const EntryBytes& each = {});
+    static Container open(const std::string& data_file, Texts texts = Texts::utf8, const EntryBytes& each = {});
+    // The same from memory, told apart by the first name as on the disk:
+    // the control and the conversion archive, or the data file and its
+    // index table (whatever its name). The container holds the bytes.
+    static Container open_memory(File first, File second, Texts texts = Texts::utf8, const EntryBytes& each = {});
+
+    Container(Container&&) noexcept;
+    Container& operator=(Container&&) noexcept;
+    ~Container();
+
+    // "pair", "shared" (a GR pair) or "data".
+    const std::string& mode() const;
+    // The containers as given (UTF-8).
+    const std::vector<std::string>& containers() const;
+    // Archives: the size of the directory walked.
+    std::optional<std::int32_t> directory_bytes() const;
+    // Empty when the search found no palette block: varnex stops before
+    // its first file then, and test() counts it as damage.
+    const std::optional<Palette>& palette() const;
+
+    // Every entry in record order; damaged ones included. A palette search
+    // that failed in the control archive lists that record first.
+    const std::vector<Entry>& entries() const;
+    // The entry varnex writes under name (its output name, compared
+    // case-blind as on DOS, in UTF-8 or as DOS bytes); null when none.
+    const Entry* find(std::string_view name) const;
+
+    // The bytes varnex writes for the entry, loaded anew; Error with the
+    // reason when it is damaged.
+    std::vector<std::uint8_t> read(const Entry& entry) const;
+    // The entry's stored bytes as the container holds them.
+    std::vector<std::uint8_t> raw(const Entry& entry) const;
+
+    // The damaged entries (empty when varnex converts every entry).
+    std::vector<Entry> test() const;
+    // True when varnex would convert the containers without a failure: no
+    // damaged entry and a palette block found.
+    bool sound() const;
+
+    // The containers rebuilt with the given files in place of (or beside)
+    // the entries under their output names, proven by converting the result
+    // in memory as varnex-tool pack proves it. Entries without a file keep
+    // their bytes.
+    PackResult pack(const std::map<std::string, std::vector<std::uint8_t>>& files) const;
+
+private:
+    struct State;
+    class Taken;
+    explicit Container(std::unique_ptr<State> state);
+    static Container opened(std::unique_ptr<State> state, const EntryBytes& each);
+    std::unique_ptr<State> state_;
+};
+
+// The library's version, "MAJOR.MINOR".
+VARNEX_API const char* version();
+
+}  // namespace varnex

@@ -1,0 +1,303 @@
+// The Python module varnex over the library: containers opened from paths
+// (str, bytes or os.PathLike) or from bytes, entries with the fields of
+// `varnex-tool list --json`, read() and raw(), test() and pack().
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <span>
+#include <utility>
+#include <string>
+
+#include "varnex/varnex.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The module's exceptions, by name: Error, and beneath it DamagedEntry and
+// PackRefused (with the refusals as a list).
+[[noreturn]] void raise(const char* name, const std::string& message, py::object refusals = py::none()) {
+    const py::object type = py::module_::import("varnex").attr(name);
+    py::object exc = type(message);
+    if (!refusals.is_none()) exc.attr("refusals") = refusals;
+    PyErr_SetObject(type.ptr(), exc.ptr());
+    throw py::error_already_set();
+}
+
+py::bytes as_bytes(const std::vector<std::uint8_t>& bytes) {
+    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// bytes, bytearray or memoryview.
+std::vector<std::uint8_t> bytes_of(const py::handle& value) {
+    // Kept for the process's life: it must not be released after the
+    // interpreter has ended.
+    static const auto* bytes = new py::object(py::module_::import("builtins").attr("bytes"));
+    const std::string_view view = (*bytes)(value).cast<py::bytes>();
+    return std::vector<std::uint8_t>(view.begin(), view.end());
+}
+
+// A path as the host spells it: os.fsencode(os.fspath(path)).
+std::string host_path(const py::handle& path) {
+    static const auto* os = new py::module_(py::module_::import("os"));
+    std::string host = os->attr("fsencode")(os->attr("fspath")(path)).cast<std::string>();
+    // As Python's own open() refuses it: the host would read up to the NUL.
+    if (host.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
+    return host;
+}
+
+// The most bytes of its entries that a container keeps from its opening
+// for their first read.
+constexpr size_t kFirstReads = 64u << 20;
+
+class PyContainer {
+public:
+    const varnex::Container& get() const {
+        if (!c_) throw py::value_error("the container is closed");
+        return *c_;
+    }
+    void close() {
+        c_.reset();
+        first_reads_.clear();
+    }
+
+    // Opens with open(each): each entry's bytes as the opening loaded them
+    // kept, while they fit, for the entry's first read (a script reads each
+    // entry once, in order), so that reading everything costs one load.
+    template <class Open>
+    void open(Open&& open) {
+        size_t kept = 0;
+        const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
+            if (e.damaged() || bytes.size() > kFirstReads - kept) {
+                first_reads_.push_back(py::none());
+                return;
+            }
+            kept += bytes.size();
+            first_reads_.push_back(py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        };
+        c_ = std::make_unique<varnex::Container>(open(each));
+    }
+    // The bytes kept for the entry's first read, handed over; None else.
+    py::object first_read(size_t i) {
+        if (i >= first_reads_.size()) return py::none();
+        return std::exchange(first_reads_[i], py::none());
+    }
+
+private:
+    std::unique_ptr<varnex::Container> c_;
+    std::vector<py::object> first_reads_;
+};
+
+// An entry of a container, which it keeps open.
+struct PyEntry {
+    std::shared_ptr<PyContainer> container;
+    size_t index;
+    const varnex::Entry& get() const { return container->get().entries().at(index); }
+};
+
+template <class Open>
+std::shared_ptr<PyContainer> opened(Open&& open) {
+    auto c = std::make_shared<PyContainer>();
+    try {
+        c->open(open);
+    } catch (const varnex::Error& e) {
+        raise("Error", e.what());
+    }
+    return c;
+}
+
+py::object optional_text(const std::optional<std::string>& s) { return s ? py::object(py::str(*s)) : py::none(); }
+
+}  // namespace
+
+PYBIND11_MODULE(varnex, m) {
+    m.doc() = "The containers of old Japanese games' graphics data (.xGK archive pairs, .DAT data files): list, read, "
+              "test and rebuild their entries as varnex and varnex-tool do.";
+    m.attr("__version__") = varnex::version();
+
+    const auto error = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+        "varnex.Error", "A container cannot be opened or used; the reason in English.", PyExc_Exception, nullptr));
+    m.attr("Error") = error;
+    m.attr("DamagedEntry") = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+        "varnex.DamagedEntry", "An entry that varnex cannot convert; the reason in English.", error.ptr(), nullptr));
+    m.attr("PackRefused") = py::reinterpret_steal<py::object>(PyErr_NewExceptionWithDoc(
+        "varnex.PackRefused", "pack proved no result: .refusals lists why, one reason per entry.", error.ptr(),
+        nullptr));
+
+    py::class_<PyEntry>(m, "Entry", "One entry of a container, with the fields of varnex-tool list --json.")
+        .def_property_readonly("record", [](const PyEntry& e) { return e.get().record; }, "The record number.")
+        .def_property_readonly("group", [](const PyEntry& e) { return optional_text(e.get().group); },
+                               "Archives: the group letter; None in a data file.")
+        .def_property_readonly("kind", [](const PyEntry& e) { return optional_text(e.get().kind); },
+                               "Archives: the kind byte as text (\\xNN when not printable); None in a data file.")
+        .def_property_readonly("kind_byte", [](const PyEntry& e) { return e.get().kind_byte; },
+                               "Archives: the kind byte; None in a data file.")
+        .def_property_readonly("offset", [](const PyEntry& e) { return e.get().offset; }, "Where its bytes begin.")
+        .def_property_readonly("stored_size", [](const PyEntry& e) { return e.get().stored_size; },
+                               "How many bytes it is stored in.")
+        .def_property_readonly("result", [](const PyEntry& e) { return e.get().result; },
+                               "'stored', 'sg_image', 'expanded', 'sprite_set' or 'damaged'.")
+        .def_property_readonly("name", [](const PyEntry& e) { return optional_text(e.get().name); },
+                               "The output name varnex gives it, as text; None when damaged.")
+        .def_property_readonly("name_bytes",
+                               [](const PyEntry& e) -> py::object {
+                                   const auto& n = e.get().name_bytes;
+                                   return n ? py::object(py::bytes(*n)) : py::none();
+                               },
+                               "The output name as the DOS bytes varnex writes; None when damaged.")
+        .def_property_readonly("written_size", [](const PyEntry& e) { return e.get().written_size; },
+                               "How many bytes varnex writes; None when damaged.")
+        .def_property_readonly("error", [](const PyEntry& e) { return optional_text(e.get().error); },
+                               "Why it is damaged, in English; None otherwise.")
+        .def(
+            "read",
+            [](const PyEntry& e) {
+                const varnex::Container& c = e.container->get();
+                const varnex::Entry& entry = e.get();
+                if (entry.damaged()) raise("DamagedEntry", entry.error.value_or("damaged"));
+                py::object first = e.container->first_read(e.index);
+                if (!first.is_none()) return first;
+                std::vector<std::uint8_t> bytes;
+                try {
+                    // Expanding a large entry takes long: other threads run meanwhile.
+                    py::gil_scoped_release unlocked;
+                    bytes = c.read(entry);
+                } catch (const varnex::Error& err) {
+                    raise("DamagedEntry", err.what());
+                }
+                return py::object(as_bytes(bytes));
+            },
+            "The bytes varnex writes for it. Raises DamagedEntry(reason) when it is damaged.")
+        .def(
+            "raw",
+            [](const PyEntry& e) {
+                std::vector<std::uint8_t> bytes;
+                try {
+                    py::gil_scoped_release unlocked;
+                    bytes = e.container->get().raw(e.get());
+                } catch (const varnex::Error& err) {
+                    raise("DamagedEntry", err.what());
+                }
+                return as_bytes(bytes);
+            },
+            "The stored bytes as the container holds them.")
+        .def("__repr__", [](const PyEntry& e) {
+            const varnex::Entry& x = e.get();
+            return "<varnex.Entry " + std::to_string(x.record) + " " + x.result +
+                   (x.name ? " " + py::repr(py::str(*x.name)).cast<std::string>() : std::string()) + ">";
+        });
+
+    py::class_<PyContainer, std::shared_ptr<PyContainer>>(
+        m, "Container", "Containers opened by varnex.open(); iterate for their entries in record order.")
+        .def_property_readonly("mode", [](const PyContainer& c) { return c.get().mode(); },
+                               "'pair', 'shared' (a GR pair, one directory) or 'data'.")
+        .def_property_readonly("containers", [](const PyContainer& c) { return c.get().containers(); },
+                               "The containers as given.")
+        .def_property_readonly("directory_bytes", [](const PyContainer& c) { return c.get().directory_bytes(); },
+                               "Archives: the size of the directory walked; None for a data file.")
+        .def_property_readonly(
+            "palette",
+            [](const PyContainer& c) -> py::object {
+                const auto& p = c.get().palette();
+                if (!p) return py::none();
+                py::dict d;
+                d["record"] = p->record;
+                d["name"] = p->name;
+                return d;
+            },
+            "{'record': n, 'name': s} of the palette block; None when none was found (varnex stops then).")
+        .def("__len__", [](const PyContainer& c) { return c.get().entries().size(); })
+        .def(
+            "__iter__",
+            [](const std::shared_ptr<PyContainer>& c) {
+                py::list entries;
+                for (size_t i = 0; i < c->get().entries().size(); ++i) entries.append(py::cast(PyEntry{c, i}));
+                return py::iter(entries);
+            },
+            "The entries in record order, damaged ones included.")
+        .def(
+            "__getitem__",
+            [](const std::shared_ptr<PyContainer>& c, const py::object& name) {
+                const std::string key =
+                    py::isinstance<py::bytes>(name) ? name.cast<std::string>() : py::str(name).cast<std::string>();
+                const varnex::Entry* e = c->get().find(key);
+                if (e == nullptr) throw py::key_error(py::repr(name).cast<std::string>());
+                return PyEntry{c, static_cast<size_t>(e - c->get().entries().data())};
+            },
+            "The entry varnex writes under this output name (str or bytes), case-blind as on DOS; KeyError otherwise.")
+        .def(
+            "test",
+            [](const std::shared_ptr<PyContainer>& c) {
+                py::list damaged;
+                const auto& entries = c->get().entries();
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (entries[i].damaged()) damaged.append(py::cast(PyEntry{c, i}));
+                return damaged;
+            },
+            "The damaged entries, as varnex-tool test lists them.")
+        .def(
+            "pack",
+            [](const PyContainer& c, const py::dict& files) {
+                std::map<std::string, std::vector<std::uint8_t>> edited;
+                for (const auto& [name, bytes] : files) {
+                    const std::string key = py::isinstance<py::bytes>(name) ? name.cast<std::string>()
+                                                                             : py::str(name).cast<std::string>();
+                    edited[key] = bytes_of(bytes);
+                }
+                varnex::PackResult r;
+                {
+                    py::gil_scoped_release unlocked;
+                    r = c.get().pack(edited);
+                }
+                if (!r.proven()) {
+                    py::list refusals;
+                    for (const std::string& s : r.refusals) refusals.append(s);
+                    if (r.failure) refusals.append(*r.failure);
+                    std::string message = r.failure ? *r.failure : std::to_string(r.refusals.size()) +
+                                                                        (r.refusals.size() == 1 ? " entry does" : " entries do") +
+                                                                        " not round-trip";
+                    raise("PackRefused", message, refusals);
+                }
+                py::dict out;
+                for (const auto& [name, bytes] : r.containers) out[py::str(name)] = as_bytes(bytes);
+                return out;
+            },
+            py::arg("files"),
+            "The containers rebuilt with these files ({output name: bytes}) in place of their entries or as new "
+            "ones, proven by converting the result as varnex-tool pack does: {container file name: bytes}. "
+            "Raises PackRefused(refusals) when an entry does not round-trip.")
+        .def("close", &PyContainer::close, "Frees the container; its entries can no longer be read.")
+        .def("__enter__", [](const std::shared_ptr<PyContainer>& c) { return c; })
+        .def("__exit__", [](PyContainer& c, const py::args&) { c.close(); });
+
+    m.def(
+        "open",
+        [](const py::object& first, const py::object& second) {
+            const std::string a = host_path(first);
+            if (second.is_none())
+                return opened([&](const varnex::EntryBytes& each) {
+                    return varnex::Container::open(a, varnex::Texts::utf8, each);
+                });
+            const std::string b = host_path(second);
+            return opened([&](const varnex::EntryBytes& each) {
+                return varnex::Container::open(a, b, varnex::Texts::utf8, each);
+            });
+        },
+        py::arg("first"), py::arg("second") = py::none(),
+        "Opens an archive pair (CTRL.xGK, CONV.xGK) or a data file (FILE.DAT, its .IDX beside it) as varnex does. "
+        "Paths are str, bytes or os.PathLike. Raises varnex.Error with the reason when they cannot be read.");
+    m.def(
+        "from_bytes",
+        [](const py::tuple& first, const py::tuple& second) {
+            if (first.size() != 2 || second.size() != 2) throw py::type_error("expected (file name, bytes) twice");
+            varnex::File a{host_path(first[0]), bytes_of(first[1])};
+            varnex::File b{host_path(second[0]), bytes_of(second[1])};
+            return opened([&](const varnex::EntryBytes& each) {
+                return varnex::Container::open_memory(std::move(a), std::move(b), varnex::Texts::utf8, each);
+            });
+        },
+        py::arg("first"), py::arg("second"),
+        "Opens containers held in memory: from_bytes((control name, bytes), (conversion name, bytes)) or "
+        "from_bytes((data file name, bytes), (index table name, bytes)). The names decide as file names do.");
+}

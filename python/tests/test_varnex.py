@@ -1,0 +1,185 @@
+"""The Python module held against the installed programs: its entries are
+varnex-tool's listing, field for field; read() gives the files varnex
+writes; pack() gives what varnex-tool pack writes and reads back."""
+
+import json
+import os
+import pathlib
+import subprocess
+import threading
+
+import pytest
+
+import varnex
+
+PREFIX = pathlib.Path(os.environ["VARNEX_PREFIX"])
+SAMPLES = pathlib.Path(os.environ["VARNEX_SAMPLES"])
+DEMO = pathlib.Path(os.environ["VARNEX_DEMO"])
+UTF8 = {**os.environ, "LC_ALL": "C.UTF-8"}
+
+
+def tool(*args, cwd):
+    return subprocess.run([PREFIX / "bin" / "varnex-tool", *args], cwd=cwd, env=UTF8, capture_output=True)
+
+
+def sample_sets():
+    sets = []
+    for d in sorted(SAMPLES.iterdir()):
+        sets.append((d, (d / "containers").read_text().split()))
+    for d, words in (("stage", ["CG.AGK", "STAGE.BGK"]), ("gr", ["CG.AGK", "GR.BGK"]), ("main", ["MAIN.DAT"])):
+        sets.append((DEMO / d, words))
+    return sets
+
+
+SETS = sample_sets()
+
+
+def as_listed(e):
+    return {
+        "record": e.record, "group": e.group, "kind": e.kind, "kind_byte": e.kind_byte, "offset": e.offset,
+        "stored_size": e.stored_size, "result": e.result, "name": e.name,
+        "name_hex": e.name_bytes.hex() if e.name_bytes is not None else None,
+        "written_size": e.written_size, "error": e.error,
+    }
+
+
+def test_the_installed_module_is_imported():
+    assert pathlib.Path(varnex.__file__).is_relative_to(PREFIX)
+    assert pathlib.Path(varnex.__file__).with_name("varnex.pyi").exists()
+
+
+@pytest.mark.parametrize("where,words", SETS, ids=[d.name for d, _ in SETS])
+def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
+    monkeypatch.chdir(where)
+    listed = tool("list", "--json", *words, cwd=where)
+    if listed.returncode != 0:
+        with pytest.raises(varnex.Error) as raised:
+            varnex.open(*words)
+        assert str(raised.value) in listed.stderr.decode()
+        return
+    doc = json.loads(listed.stdout)
+    subprocess.run([PREFIX / "bin" / "varnex", *words, str(tmp_path)], env=UTF8, capture_output=True)
+    held = varnex.from_bytes(*[(w, pathlib.Path(w).read_bytes()) for w in words] +
+                             ([] if len(words) == 2 else [("X.IDX", pathlib.Path(words[0][:-3] + "IDX").read_bytes())]))
+    for c in (varnex.open(*words), held):
+        assert (c.mode, c.containers, c.directory_bytes, c.palette) == (
+            doc["mode"], doc["containers"], doc["directory_bytes"], doc["palette"])
+        entries = list(c)
+        assert [as_listed(e) for e in entries] == doc["entries"]
+        for e in entries:
+            if e.result == "damaged":
+                with pytest.raises(varnex.DamagedEntry, match="^" + e.error[:20].replace("\\", "\\\\")):
+                    e.read()
+                continue
+            data = e.read()
+            assert len(data) == e.written_size
+            assert e.read() == data  # the first read's bytes came from the opening, this one loads again
+            written = tmp_path / e.name
+            if written.exists():  # varnex stops at the first damaged entry
+                assert data == written.read_bytes(), e.name
+            assert len(e.raw()) == e.stored_size
+        assert [e.record for e in c.test()] == [e.record for e in entries if e.result == "damaged"]
+        assert (not c.test() and c.palette is not None) == (tool("test", *words, cwd=where).returncode == 0)
+
+
+def test_paths_as_str_bytes_and_pathlike():
+    pair = SAMPLES / "pair"
+    listed = [as_listed(e) for e in varnex.open(str(pair / "CG.AGK"), str(pair / "STAGE.BGK"))]
+    assert [as_listed(e) for e in varnex.open(bytes(pair / "CG.AGK"), bytes(pair / "STAGE.BGK"))] == listed
+    assert [as_listed(e) for e in varnex.open(pair / "CG.AGK", pair / "STAGE.BGK")] == listed
+
+
+def test_entries_by_output_name():
+    with varnex.open(SAMPLES / "pair" / "CG.AGK", SAMPLES / "pair" / "STAGE.BGK") as c:
+        assert c["bstaq007"].name == "BSTAQ007"
+        assert c[b"BSTAE004.KT2"].record == 4
+        with pytest.raises(KeyError):
+            c["BSTAQ008"]
+    with pytest.raises(ValueError):
+        len(c)
+
+
+def test_errors():
+    with pytest.raises(varnex.Error, match="neither .xGK nor .DAT"):
+        varnex.open(SAMPLES / "pair" / "containers")
+    with pytest.raises(varnex.Error, match="needs the conversion archive"):
+        varnex.open(SAMPLES / "pair" / "CG.AGK")
+    with pytest.raises(varnex.Error, match="index table cannot be read"):
+        varnex.open(SAMPLES / "NONE.DAT")
+    with pytest.raises(TypeError):
+        varnex.open(42)
+    with pytest.raises(ValueError, match="null byte"):
+        varnex.open(str(SAMPLES / "data" / "MAIN.DAT") + "\0.DAT")
+
+
+def test_pack_round_trips_and_matches_the_tool(tmp_path):
+    pair = SAMPLES / "pair"
+    files = {"BSTAQ007": bytes(range(180)), "BSTAF001": b"\x42" * 900, "BSTAQ003": b"new in an empty slot"}
+    with varnex.open(pair / "CG.AGK", pair / "STAGE.BGK") as base:
+        before = {e.name: e.read() for e in base if e.result != "damaged"}
+        rebuilt = base.pack(files)
+        assert list(rebuilt) == ["STAGE.BGK"]
+        again = varnex.from_bytes(("CG.AGK", (pair / "CG.AGK").read_bytes()), ("STAGE.BGK", rebuilt["STAGE.BGK"]))
+        assert {e.name: e.read() for e in again} == {**before, **files}
+        assert base.pack({}) == {"STAGE.BGK": (pair / "STAGE.BGK").read_bytes()}
+
+    (tmp_path / "files").mkdir()
+    for name, data in files.items():
+        (tmp_path / "files" / name).write_bytes(data)
+    r = tool("pack", str(pair / "CG.AGK"), str(pair / "STAGE.BGK"), "files", "-o", "out", cwd=tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "out" / "STAGE.BGK").read_bytes() == rebuilt["STAGE.BGK"]
+
+
+def test_pack_refusals():
+    data = SAMPLES / "data"
+    with varnex.open(data / "MAIN.DAT") as c:
+        with pytest.raises(varnex.PackRefused) as refused:
+            c.pack({"readme.txt": b"", "MY MAP.TXT": b"a name with a space"})
+        assert len(refused.value.refusals) == 2
+        assert all(isinstance(r, str) and r for r in refused.value.refusals)
+        rebuilt = c.pack({"NEW.TXT": bytearray(b"added")})
+        assert set(rebuilt) == {"MAIN.DAT", "MAIN.IDX"}
+        assert varnex.from_bytes(("MAIN.DAT", rebuilt["MAIN.DAT"]), ("MAIN.IDX", rebuilt["MAIN.IDX"]))["NEW.TXT"].read() \
+            == b"added"
+
+
+def resident_bytes():
+    return int(pathlib.Path("/proc/self/statm").read_text().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+
+
+def test_a_thousand_containers_in_a_loop_do_not_grow():
+    demo = DEMO / "stage"
+    control, conversion = (demo / "CG.AGK").read_bytes(), (demo / "STAGE.BGK").read_bytes()
+
+    def one_round():
+        c = varnex.from_bytes(("CG.AGK", control), ("STAGE.BGK", conversion))
+        return sum(len(e.read()) for e in c)
+
+    total = one_round()
+    for _ in range(100):
+        one_round()
+    settled = resident_bytes()
+    for _ in range(1000):
+        assert one_round() == total
+    assert resident_bytes() - settled < 4 << 20
+
+
+def test_threads_reading_different_containers_agree():
+    def everything(where, words):
+        return [e.read() for e in varnex.open(*[where / w for w in words]) if e.result != "damaged"]
+
+    expected = {d: everything(d, w) for d, w in SETS[:6]}
+    mismatches = []
+
+    def worker(i):
+        for d, w in SETS[:6][i % 6:] + SETS[:6][:i % 6]:
+            if everything(d, w) != expected[d]:
+                mismatches.append(d)
+
+    threads = [threading.Thread(target=worker, args=(i,)) for i in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert mismatches == []

@@ -1,0 +1,92 @@
+"""The containers of old Japanese games' graphics data (.xGK archive pairs,
+.DAT data files): list, read, test and rebuild their entries as varnex and
+varnex-tool do."""
+
+import os
+from typing import Iterator, Literal, Mapping, TypedDict, Union
+
+__version__: str
+
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+_Bytes = Union[bytes, bytearray, memoryview]
+
+class Error(Exception):
+    """A container cannot be opened or used; the reason in English."""
+
+class DamagedEntry(Error):
+    """An entry that varnex cannot convert; the reason in English."""
+
+class PackRefused(Error):
+    """pack proved no result: .refusals lists why, one reason per entry."""
+    refusals: list[str]
+
+class Palette(TypedDict):
+    record: int
+    name: str
+
+class Entry:
+    """One entry of a container, with the fields of varnex-tool list --json."""
+    @property
+    def record(self) -> int: ...
+    @property
+    def group(self) -> str | None:
+        """Archives: the group letter; None in a data file."""
+    @property
+    def kind(self) -> str | None:
+        """Archives: the kind byte as text (\\xNN when not printable); None in a data file."""
+    @property
+    def kind_byte(self) -> int | None: ...
+    @property
+    def offset(self) -> int: ...
+    @property
+    def stored_size(self) -> int: ...
+    @property
+    def result(self) -> Literal["stored", "sg_image", "expanded", "sprite_set", "damaged"]: ...
+    @property
+    def name(self) -> str | None:
+        """The output name varnex gives it, as text; None when damaged."""
+    @property
+    def name_bytes(self) -> bytes | None:
+        """The output name as the DOS bytes varnex writes; None when damaged."""
+    @property
+    def written_size(self) -> int | None: ...
+    @property
+    def error(self) -> str | None:
+        """Why it is damaged, in English; None otherwise."""
+    def read(self) -> bytes:
+        """The bytes varnex writes for it. Raises DamagedEntry(reason) when it is damaged."""
+    def raw(self) -> bytes:
+        """The stored bytes as the container holds them."""
+
+class Container:
+    """Containers opened by varnex.open(); iterate for their entries in record order."""
+    @property
+    def mode(self) -> Literal["pair", "shared", "data"]: ...
+    @property
+    def containers(self) -> list[str]: ...
+    @property
+    def directory_bytes(self) -> int | None: ...
+    @property
+    def palette(self) -> Palette | None:
+        """The palette block's record and name; None when none was found (varnex stops then)."""
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[Entry]: ...
+    def __getitem__(self, name: str | bytes) -> Entry:
+        """The entry varnex writes under this output name, case-blind as on DOS; KeyError otherwise."""
+    def test(self) -> list[Entry]:
+        """The damaged entries, as varnex-tool test lists them."""
+    def pack(self, files: Mapping[str | bytes, _Bytes]) -> dict[str, bytes]:
+        """The containers rebuilt with these files ({output name: bytes}), proven as varnex-tool
+        pack proves them: {container file name: bytes}. Raises PackRefused(refusals)."""
+    def close(self) -> None:
+        """Frees the container; its entries can no longer be read."""
+    def __enter__(self) -> "Container": ...
+    def __exit__(self, *args: object) -> None: ...
+
+def open(first: _Path, second: _Path | None = None) -> Container:
+    """Opens an archive pair (CTRL.xGK, CONV.xGK) or a data file (FILE.DAT, its .IDX
+    beside it) as varnex does. Raises Error with the reason when they cannot be read."""
+
+def from_bytes(first: tuple[_Path, _Bytes], second: tuple[_Path, _Bytes]) -> Container:
+    """Opens containers held in memory: ((control name, bytes), (conversion name, bytes)) or
+    ((data file name, bytes), (index table name, bytes))."""
