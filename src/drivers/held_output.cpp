@@ -42,11 +42,14 @@ void HeldOutput::show(const Item& item) {
 }
 
 void HeldOutput::show_to(size_t mark) {
-    for (; shown_count_ < mark && shown_count_ < items_.size(); ++shown_count_) show(items_[shown_count_]);
+    for (; shown_count_ < mark && !items_.empty(); ++shown_count_) {
+        show(items_.front());
+        items_.pop_front();
+    }
 }
 
 void HeldOutput::release() {
-    show_to(items_.size());
+    show_to(mark());
     drop();
 }
 

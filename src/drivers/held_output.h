@@ -4,8 +4,8 @@
 // time would never have said it).
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "diagnostics/reporter.h"
 
@@ -27,7 +27,7 @@ public:
     void hold() { holding_ = true; }
     bool holding() const { return holding_; }
     // The position after what was told so far.
-    size_t mark() const { return items_.size(); }
+    size_t mark() const { return shown_count_ + items_.size(); }
     // Shows what was told before the mark and is not shown yet.
     void show_to(size_t mark);
     // Shows the rest, and shows what comes from now on at once.
@@ -47,8 +47,8 @@ private:
 
     Reporter& shown_;
     bool holding_ = false;
-    std::vector<Item> items_;
-    size_t shown_count_ = 0;
+    std::deque<Item> items_;  // what is not shown yet, each let go once shown
+    size_t shown_count_ = 0;  // items shown since holding began
 };
 
 }  // namespace varnex
