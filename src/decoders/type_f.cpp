@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "decoders/capacity.h"
 #include "decoders/probes.h"
@@ -14,6 +15,13 @@ namespace {
 // the spare bytes that literal runs may read past it.
 constexpr size_t kMaxGroup = 2 + 16 * 3;
 constexpr size_t kWholeGroup = kMaxGroup + 16;
+
+// The most one group can write: 16 references of 255 bytes, and the 16
+// bytes that a piece of a copy may write past its end.
+constexpr int32_t kMostGroupOutput = 16 * 255 + 16;
+// The longest distance: with this much output, no reference reaches before
+// the first byte.
+constexpr int32_t kLongestDistance = 4096;
 
 enum class Step { more, end, truncated, before_start, over_capacity };
 
@@ -66,6 +74,63 @@ Step type_f_group(In& in, uint8_t* dst, int32_t capacity, int32_t& n) {
     return Step::more;
 }
 
+// Flag groups while each is known to fit: the caller has checked that no
+// reference can reach before the first output byte (there is a distance's
+// worth of output), and before each group the loop checks that the whole
+// group is in memory and that the block has room for the most a group can
+// write. Those checks guard every access of the group, so its items need
+// none of their own.
+// A group is taken as runs of literals, each followed by a reference: a
+// run (perhaps empty) is always copied as 16 bytes, which leaves the run's
+// length as the only thing that varies, and no branch between the kinds.
+Step type_f_roomy_groups(const uint8_t*& input, const uint8_t* input_end, uint8_t* dst, int32_t capacity,
+                         int32_t& n) {
+    const uint8_t* p = input;
+    uint8_t* out = dst + n;
+    uint8_t* const out_end = dst + capacity;
+    // The flag bits at the top, and below them one set bit that stops the
+    // last run: after the 16th item it stands alone at the top.
+    constexpr uint32_t kDone = 0x80000000u;
+    Step step = Step::more;
+    while (step == Step::more && input_end - p >= static_cast<ptrdiff_t>(kWholeGroup) &&
+           out_end - out >= kMostGroupOutput) {
+        uint32_t flags = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 24) | 0x8000u;
+        p += 2;
+        for (;;) {
+            const int run = std::countl_zero(flags);
+            std::memcpy(out, p, 16);
+            out += run;
+            p += run;
+            flags <<= run;
+            if (flags == kDone) break;
+            const unsigned w = static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8);
+            p += 2;
+            size_t length = w & 0x0Fu;
+            if (length == 0) {
+                length = *p++;
+                if (length == 0) {
+                    step = Step::end;
+                    break;
+                }
+            }
+            const size_t distance = 4096 - (w >> 4);
+            const uint8_t* from = out - distance;
+            if (distance >= 16) {
+                // Each 16-byte piece reads only bytes already written.
+                std::memcpy(out, from, 16);
+                for (size_t k = 16; k < length; k += 16) std::memcpy(out + k, from + k, 16);
+            } else {
+                copy_back(out, distance, length, length + 16);
+            }
+            out += length;
+            flags <<= 1;
+        }
+    }
+    n = static_cast<int32_t>(out - dst);
+    input = p;
+    return step;
+}
+
 }  // namespace
 
 Decoded expand_type_f(Heap& heap, ByteSource& input, int32_t stored_size) {
@@ -78,6 +143,12 @@ Decoded expand_type_f(Heap& heap, ByteSource& input, int32_t stored_size) {
     Step step = Step::more;
     while (step == Step::more) {
         if (in.fill(kWholeGroup) >= kWholeGroup) {
+            if (n >= kLongestDistance && capacity - n >= kMostGroupOutput) {
+                const uint8_t* p = in.cur();
+                step = type_f_roomy_groups(p, in.cur() + in.available(), dst, capacity, n);
+                in.advance(static_cast<size_t>(p - in.cur()));
+                continue;
+            }
             WholeGroupInput group{in.cur()};
             step = type_f_group(group, dst, capacity, n);
             in.advance(static_cast<size_t>(group.p - in.cur()));

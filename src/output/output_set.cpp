@@ -16,12 +16,19 @@ OutputSet::OutputSet(std::string_view dos_dir, TextMode text)
     : dir_(dos_dir, nullptr, text, TemporaryFiles::unnamed_where_possible) {}
 
 OutputSet::~OutputSet() {
+    // A writer still waiting for bytes gets none now.
+    {
+        const std::lock_guard<std::mutex> lock(arriving_);
+        for (const bool whole : whole_) cancelled_ = cancelled_ || !whole;
+    }
+    arrived_.notify_one();
     if (writer_.joinable()) writer_.join();
     discard();
 }
 
-void OutputSet::start_writing(std::vector<OutputFile> files) {
+void OutputSet::start_writing(std::vector<OutputFile> files, bool arriving) {
     files_ = std::move(files);
+    whole_.assign(files_.size(), !arriving);
     // A signal that ends the process removes what stands under a temporary
     // name; the handlers must be in place before the writer's first file.
     install_cleanup_handlers();
@@ -29,8 +36,30 @@ void OutputSet::start_writing(std::vector<OutputFile> files) {
     writer_ = std::thread([this] { written_ = write_all(); });
 }
 
+void OutputSet::arrive(size_t k, std::span<const uint8_t> bytes, bool whole) {
+    {
+        const std::lock_guard<std::mutex> lock(arriving_);
+        files_[k].bytes = bytes;
+        whole_[k] = whole;
+    }
+    arrived_.notify_one();
+}
+
+bool OutputSet::next_bytes(size_t k, size_t done, std::span<const uint8_t>& piece) {
+    std::unique_lock<std::mutex> lock(arriving_);
+    arrived_.wait(lock, [&] { return cancelled_ || whole_[k] || files_[k].bytes.size() >= done + kPiece; });
+    if (cancelled_) return false;
+    const std::span<const uint8_t> bytes = files_[k].bytes;
+    piece = bytes.subspan(done, std::min(kPiece, bytes.size() - done));
+    return true;
+}
+
 void OutputSet::cancel() {
-    cancelled_ = true;
+    {
+        const std::lock_guard<std::mutex> lock(arriving_);
+        cancelled_ = true;
+    }
+    arrived_.notify_one();
     if (writer_.joinable()) writer_.join();
     discard();
 }
@@ -50,22 +79,24 @@ bool OutputSet::write_all() {
         }
     }
     pending_.reserve(files_.size());
-    for (const OutputFile& f : files_) {
+    for (size_t k = 0; k < files_.size(); ++k) {
+        const std::string& name = files_[k].name;
         pending_.emplace_back();
         PendingFile& file = pending_.back();
         const auto failed = [&] {
-            failure_ = OutputFailure{f.name, errno, {}};
+            failure_ = OutputFailure{name, errno, {}};
             return false;
         };
         if (dir_.create_temporary(file) != 0) return failed();
-        for (size_t done = 0; done < f.bytes.size();) {
-            if (cancelled_) return false;
+        for (size_t done = 0;;) {
             // In pieces, each sent on to the disk as soon as it is written,
             // so that the flush at the end has little left to wait for.
             // After a short write the next one gives the reason (a full
             // disk, the file size limit).
-            const size_t piece = std::min(kPiece, f.bytes.size() - done);
-            const long n = OutputDirectory::write_to(file.fd, f.bytes.data() + done, piece);
+            std::span<const uint8_t> piece;
+            if (!next_bytes(k, done, piece)) return false;
+            if (piece.empty()) break;
+            const long n = OutputDirectory::write_to(file.fd, piece.data(), piece.size());
             if (n < 0) return failed();
             if (n == 0) {
                 errno = ENOSPC;

@@ -6,8 +6,10 @@
 // leaves every old file as it was and no temporary file behind.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,8 +47,15 @@ public:
     // is checked (a directory under one is refused), then each file is
     // written and flushed. finish_writing waits for it; false with the
     // failure, every temporary file removed.
-    void start_writing(std::vector<OutputFile> files);
-    bool finish_writing();
+    // With arriving, the files' bytes are not all in place yet: the writer
+    // writes what arrive() has announced and waits for the rest.
+    void start_writing(std::vector<OutputFile> files, bool arriving = false);
+    bool finish_writing();  // once every file's bytes are whole
+
+    // The bytes of file k so far, and whether they are all of it. They stay
+    // in place, and grow only at their end, until the set is committed or
+    // discarded.
+    void arrive(size_t k, std::span<const uint8_t> bytes, bool whole);
 
     // Gives each written file its name, in order; false with the failure
     // (the renamed ones stand).
@@ -63,6 +72,10 @@ public:
 
 private:
     bool write_all();
+    // The bytes of file k from done on, as far as they have arrived (at
+    // least a piece, or all there will be); empty with whole when none are
+    // left, and false once cancelled.
+    bool next_bytes(size_t k, size_t done, std::span<const uint8_t>& piece);
 
     OutputDirectory dir_;
     std::vector<OutputFile> files_;
@@ -71,6 +84,10 @@ private:
     bool written_ = false;
     std::atomic<bool> cancelled_{false};
     OutputFailure failure_;
+    // Guards files_' bytes and whole_ while bytes arrive.
+    std::mutex arriving_;
+    std::condition_variable arrived_;
+    std::vector<bool> whole_;
 };
 
 }  // namespace varnex

@@ -85,11 +85,12 @@ private:
         return false;
     }
     bool read_base();
+    bool may_write_early();
     bool read_directory();
     bool check_output_dir();
     bool check_files_not_replaced();
     bool write(const std::vector<Bytes>& rebuilt);
-    bool start_writing(const std::vector<Bytes>* rebuilt);
+    bool start_writing(const std::vector<Bytes>* rebuilt, bool arriving = false);
     void drop_writing();
 
     const PackOptions& options_;
@@ -136,10 +137,36 @@ bool DiskPack::read_base() {
         // letters. The output takes the name the file has.
         BaseFile f;
         f.host = spelled_as_given(c.word, text_);
-        if (!file_identity(f.host, f.identity)) f.host = host_path(c.word, text_);
+        if (!file_identity(f.host, f.identity)) {
+            f.host = host_path(c.word, text_);
+            file_identity(f.host, f.identity);
+        }
         c.name = std::string(file_name_part(f.host, text_));
+        base_files_.push_back(f);
+        input_.base.push_back(std::move(c));
+    }
+    // Where the outputs may stand already, the base's bytes go on to the
+    // disk as they are read; nothing takes a name before the proof.
+    if (!options_.dry_run && !(archive && input_.base[0].name == input_.base[1].name) && may_write_early() &&
+        !start_writing(nullptr, true))
+        outcome_.failure.reset();  // the same step after the reading reports it in its turn
+    size_t output = 0;  // the output of the container being read
+    for (size_t k = 0; k < words.size(); ++k) {
+        BaseContainer& c = input_.base[k];
+        BaseFile& f = base_files_[k];
+        const bool arriving = set_ && c.written;
+        const ArrivingBytes arrived = [&](const uint8_t* data, size_t done) {
+            set_->arrive(output, std::span<const uint8_t>(data, done), false);
+        };
         const uint64_t limit = archive ? kArchiveReach : k == 0 ? kDataFileReach : kHeapBudget;
-        switch (read_whole_file(f.host, static_cast<size_t>(limit), c.bytes)) {
+        const WholeFile read = read_whole_file(f.host, static_cast<size_t>(limit), c.bytes,
+                                               arriving ? arrived : ArrivingBytes{});
+        if (read != WholeFile::read) {
+            const int error = errno;  // the reason, which the clean-up must not change
+            drop_writing();
+            errno = error;
+        }
+        switch (read) {
             case WholeFile::read: break;
             case WholeFile::too_large:
                 return fail(at_path(c.word, "it is larger than any " +
@@ -152,15 +179,22 @@ bool DiskPack::read_base() {
                 if (errno == EISDIR) return fail(at_path(c.word, "the file cannot be read whole"));
                 return fail(at_path(c.word, reason_of(errno)));
         }
+        if (arriving) set_->arrive(output++, c.bytes, true);
         file_identity(f.host, f.identity);
-        base_files_.push_back(f);
-        input_.base.push_back(std::move(c));
     }
     if (archive && input_.base[0].name == input_.base[1].name)
         return fail(finding({}, "the control and the conversion archive have one name, %s: their outputs would take "
                                 "one file",
                             {path_text(input_.base[0].name)}));
     return true;
+}
+
+// Whether the checks of the output directory pass before the base is read.
+// Their findings are the later checks' to report, after the base's own.
+bool DiskPack::may_write_early() {
+    const bool pass = check_output_dir();
+    outcome_.failure.reset();
+    return pass;
 }
 
 bool DiskPack::read_directory() {
@@ -194,6 +228,7 @@ bool DiskPack::read_directory() {
 }
 
 bool DiskPack::check_output_dir() {
+    replaced_.clear();
     if (!file_identity(host_dir_of(options_.dir, text_), dir_id_)) return fail(at_path(options_.dir, reason_of(errno)));
     out_host_ = host_dir_of(options_.out_dir, text_);
     FileIdentity out_id;
@@ -248,7 +283,7 @@ bool DiskPack::check_files_not_replaced() {
     return true;
 }
 
-bool DiskPack::start_writing(const std::vector<Bytes>* rebuilt) {
+bool DiskPack::start_writing(const std::vector<Bytes>* rebuilt, bool arriving) {
     if (!out_exists_) {
         if (!make_directory(out_host_)) return fail(at_path(options_.out_dir, reason_of(errno)));
         out_exists_ = true;
@@ -262,9 +297,11 @@ bool DiskPack::start_writing(const std::vector<Bytes>* rebuilt) {
         const BaseContainer& c = input_.base[k];
         if (!c.written) continue;
         const bool fresh = rebuilt != nullptr && !(*rebuilt)[k].empty();
-        files.push_back(OutputFile{c.name, fresh ? std::span<const uint8_t>((*rebuilt)[k]) : std::span<const uint8_t>(c.bytes)});
+        files.push_back(OutputFile{c.name, arriving ? std::span<const uint8_t>()
+                                           : fresh  ? std::span<const uint8_t>((*rebuilt)[k])
+                                                    : std::span<const uint8_t>(c.bytes)});
     }
-    set_->start_writing(files);
+    set_->start_writing(files, arriving);
     return true;
 }
 
@@ -310,10 +347,13 @@ PackOutcome DiskPack::run() {
     }
     input_.text = text_;
     input_.reader = &reader_;
-    // The base's bytes go on to the disk while the directory is read and
-    // the steps run; they take their names only once proven.
-    if (!read_base() || !check_output_dir()) return outcome_;
-    if (!options_.dry_run && !start_writing(nullptr)) return outcome_;
+    // The base's bytes go on to the disk while the base and the directory
+    // are read and the steps run; they take their names only once proven.
+    if (!read_base() || !check_output_dir()) {
+        drop_writing();
+        return outcome_;
+    }
+    if (!options_.dry_run && !set_ && !start_writing(nullptr)) return outcome_;
     if (!read_directory() || !check_files_not_replaced()) {
         drop_writing();
         return outcome_;

@@ -4,6 +4,7 @@
 // decides.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,11 +61,19 @@ bool remove_empty_directory(const std::string& host_path);
 
 enum class WholeFile { read, failed, too_large, cut_short };
 
+// Told of the bytes of a file as they come in, for a reader that puts them
+// to use before the file is whole: the first done bytes (at most the size
+// the file had when opened) stand at data, which stays in place until the
+// read ends.
+using ArrivingBytes = std::function<void(const uint8_t* data, size_t done)>;
+
 // Reads the regular file at host_path whole into bytes. too_large (nothing
 // read) when it holds more than limit bytes; cut_short when it ends before
 // the size it had when opened (another program is changing it); failed
 // with errno otherwise: EISDIR for a directory, ESPIPE for anything else
 // that is no regular file (a FIFO, a device), which is never waited on.
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes);
+// arrived, when given, hears of the bytes piece by piece as they are read.
+WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes,
+                          const ArrivingBytes& arrived = {});
 
 }  // namespace varnex

@@ -31,7 +31,8 @@ bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes) {
     return same;
 }
 
-WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes) {
+WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vector<uint8_t>& bytes,
+                          const ArrivingBytes& arrived) {
     bytes.clear();
     const int fd = open_to_read(host_path);
     if (fd < 0) return WholeFile::failed;
@@ -52,15 +53,19 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
         bytes.reserve(std::min(expected + 1, limit + 1));
         advise_huge_pages(bytes.data(), bytes.capacity());
         bytes.resize(bytes.capacity());
+        // Whole in one read, or in pieces for a reader that uses them as
+        // they come.
+        const size_t piece = arrived ? size_t{2} << 20 : bytes.size();
         size_t done = 0;
         while (done < bytes.size()) {
-            const long n = read_descriptor(fd, bytes.data() + done, bytes.size() - done);
+            const long n = read_descriptor(fd, bytes.data() + done, std::min(piece, bytes.size() - done));
             if (n < 0) {
                 outcome = WholeFile::failed;
                 break;
             }
             if (n == 0) break;
             done += static_cast<size_t>(n);
+            if (arrived) arrived(bytes.data(), std::min(done, expected));
         }
         bytes.resize(done);
         if (outcome == WholeFile::read && done > limit) outcome = WholeFile::too_large;

@@ -11,6 +11,7 @@
 #include "platform/file_source.h"
 #include "support/checks.h"
 #include "support/formats.h"
+#include "support/reference.h"
 
 namespace varnex::test {
 namespace {
@@ -203,6 +204,48 @@ TEST_F(ExpandTypeFCapacity, OutputMayFillTheBlockButNotOverflowIt) {
     Bytes cut = TypeFWriter().literals(plain_data(100)).literal(0).unterminated();
     cut.pop_back();
     expect_fails(cut, msg::expand_capacity, "missing byte past C");
+}
+
+// Past the first 4 KiB of output, with room to spare, whole groups are
+// expanded without a check per item: every kind of item there, and every
+// way the room or the stream can run out as a group nears it, must give
+// what the byte-at-a-time expander gives.
+TEST_F(ExpandTypeFCapacity, ItemsFarIntoTheOutputAgreeWithTheByteAtATimeExpander) {
+    TypeFWriter w;
+    w.literals(plain_data(4500, 5));
+    for (int round = 0; round < 40; ++round) {
+        w.literals(plain_data(static_cast<size_t>(round % 17), static_cast<uint8_t>(round)))
+            .reference(4096, 3)
+            .reference(1, 255)           // one byte repeated, long form
+            .reference(3, 40)            // a short pattern repeated
+            .reference(9, 15)
+            .reference(15, 17, true)
+            .reference(16, 16)
+            .reference(100 + round, 200)  // a long copy in 16-byte pieces
+            .literal(static_cast<uint8_t>(round))
+            .reference(2000, 1);
+    }
+    const Bytes stream = w.finish();
+    const std::optional<Bytes> whole = expand_type_f_reference(stream, SIZE_MAX);
+    ASSERT_TRUE(whole);
+    const size_t size = whole->size();
+    ASSERT_GT(size, 4096u * 4);
+
+    for (size_t capacity = size - 4200; capacity <= size + 4200; capacity += 7) {
+        const std::string name = "capacity " + std::to_string(capacity);
+        limit_capacity_to(static_cast<uint32_t>(capacity));
+        if (capacity >= size)
+            expect_expands_to(stream, *whole, name);
+        else
+            expect_fails(stream, msg::expand_capacity, name);
+    }
+    heap.budget = kHeapBudget;
+    // Cut within the last groups: the stream ends before its end marker.
+    for (size_t cut = stream.size() - 300; cut < stream.size(); ++cut) {
+        const Bytes part(stream.begin(), stream.begin() + static_cast<long>(cut));
+        ASSERT_FALSE(expand_type_f_reference(part, SIZE_MAX)) << cut;
+        expect_fails(part, msg::data_read_failed, "cut at " + std::to_string(cut));
+    }
 }
 
 TEST_F(ExpandTypeFCapacity, NoRoomLeftForTheBlock) {

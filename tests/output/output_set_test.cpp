@@ -73,5 +73,39 @@ TEST(OutputSet, CancelledOrDroppedLeavesNothing) {
     EXPECT_EQ(read_file(dir / "A.BIN"), bytes_of("old a"));
 }
 
+// Bytes still being read when the writing starts: written as they arrive,
+// whole once all have; a set cancelled or dropped while it waits for more
+// leaves nothing and never hangs.
+TEST(OutputSet, BytesThatArriveAreWrittenWholeOrNotAtAll) {
+    ScratchDir dir;
+    write_file(dir / "A.BIN", bytes_of("old a"));
+    const Bytes a = plain_data(5 << 20, 3);  // several pieces
+    const Bytes b = plain_data(700, 4);
+    {
+        OutputSet set(dir.path() + "/", TextMode::utf8);
+        set.start_writing({OutputFile{"A.BIN", {}}, OutputFile{"B.BIN", {}}}, true);
+        for (size_t done = 0; done < a.size(); done += 300000)
+            set.arrive(0, std::span<const uint8_t>(a.data(), done), false);
+        set.arrive(0, a, true);
+        set.arrive(1, b, true);
+        ASSERT_TRUE(set.finish_writing());
+        ASSERT_TRUE(set.commit());
+    }
+    EXPECT_EQ(read_file(dir / "A.BIN"), a);
+    EXPECT_EQ(read_file(dir / "B.BIN"), b);
+
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "dropped");
+        {
+            OutputSet set(dir.path() + "/", TextMode::utf8);
+            set.start_writing({OutputFile{"A.BIN", {}}, OutputFile{"C.BIN", {}}}, true);
+            set.arrive(0, std::span<const uint8_t>(b.data(), 100), false);
+            if (cancelled) set.cancel();
+        }
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"A.BIN", "B.BIN"}));
+        EXPECT_EQ(read_file(dir / "A.BIN"), a);
+    }
+}
+
 }  // namespace
 }  // namespace varnex::test
