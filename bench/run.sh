@@ -55,7 +55,7 @@ say() { printf 'bench: %s\n' "$*" >&2; }
 
 cd "$(dirname "$0")/.."
 say "installing what is missing (Debian packages)"
-scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar libcli11-dev nlohmann-json3-dev
+scripts/install_packages.sh cmake ninja-build g++ libbenchmark-dev lz4 gzip tar libcli11-dev nlohmann-json3-dev libssl-dev
 
 build=build/bench
 say "building $build"
@@ -133,6 +133,14 @@ cmd case_empty    "$case_out" "$varnex" cases/CASES.DAT "$case_out"
 cmd case_lower    "$case_out=$PWD/cases/lower" "$varnex" cases/CASES.DAT "$case_out"
 cmd lim_full      "$out" "$varnex" limits/CG.AGK limits/FULL.BGK "$out"
 cmd lim_many      "$out" "$varnex" limits/MANY.DAT "$out"
+# The work folder: one container against varnex, and nine at once against
+# one at a time (the longest first, as a user would order them: 65,536
+# files to create).
+game=(limits/MANY.DAT cases/CASES.DAT -c stored/CG.AGK stored/BIG.BGK -c typef/CG.AGK typef/TF.BGK -c plane/CG.AGK
+  plane/PL.BGK -c tiny/CG.AGK tiny/TINY.BGK stored/MAIN.DAT tiny/SMALL.DAT tiny/TINY.DAT)
+cmd unpack_one    "$out" "$tool" unpack -q -c stored/CG.AGK stored/BIG.BGK -o "$out/work"
+cmd unpack_j1     "$out" "$tool" unpack -q -j 1 "${game[@]}" -o "$out/work"
+cmd unpack_jn     "$out" "$tool" unpack -q "${game[@]}" -o "$out/work"
 
 # T[NAME,ROUND]: the best time of the round; R[NAME]: the highest peak RSS.
 declare -A T R
@@ -223,6 +231,8 @@ versus "varnex-tool list, stored archive: vs varnex" arc_list arc_varnex "(write
 versus "varnex-tool test, stored archive: vs varnex" arc_test arc_varnex ""
 versus "varnex-tool list, data file 2,000: vs varnex" dat_list dat_varnex ""
 versus "varnex-tool test, type F: vs varnex" tf_test tf_varnex ""
+versus "varnex-tool unpack, stored archive: vs varnex" unpack_one arc_varnex ""
+versus "varnex-tool unpack, 9 containers: -j $(nproc) vs -j 1" unpack_jn unpack_j1 ""
 versus "Python, every entry read, stored archive: vs varnex-tool test" arc_test arc_python ""
 versus "Python, every entry read, type F: vs varnex-tool test" tf_test tf_python ""
 # The same beyond the interpreter's start and the module's import (the

@@ -22,7 +22,7 @@ fi
 build=$(realpath -m "${VARNEX_FUZZ_BUILD:-$root/build/fuzz}")
 targets=(${VARNEX_FUZZ_TARGETS:-type_f frame_records sprite_set sg_probe archive_entry data_entry path_rule conversion list pack})
 
-scripts/install_packages.sh cmake ninja-build clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev
+scripts/install_packages.sh cmake ninja-build clang libclang-rt-14-dev libcli11-dev nlohmann-json3-dev libssl-dev
 
 echo "== build ($build)"
 CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

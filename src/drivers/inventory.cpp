@@ -33,6 +33,7 @@ InventoryEntry entry_of(LoadedEntry& e) {
         // varnex stops when the name would leave its output directory.
         if (is_unsafe_output_name(e.name)) {
             out.outcome = EntryOutcome::damaged;
+            out.written = {};
             out.error = Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
         }
     } else {

@@ -223,7 +223,7 @@ TEST(Tool, CommandLineAndExitStatus) {
         {{"list", "MAIN.TXT"}, 2, "varnex-tool: the first container is neither .xGK nor .DAT"},
         {{"frobnicate"}, 2, "varnex-tool: frobnicate is no command of varnex-tool"},
         {{"bogus", "MAIN.DAT"}, 2,
-         "varnex-tool: bogus is no command of varnex-tool; the commands are list, test, pack and help\n"},
+         "varnex-tool: bogus is no command of varnex-tool; the commands are list, test, unpack, status, pack, cat and help\n"},
         {{"list", "-o.DAT"}, 2,
          "varnex-tool: -o.DAT was taken as an option, which list does not have; name a container that begins "
          "with '-' as ./-o.DAT, or put -- before it\n"},
@@ -245,10 +245,11 @@ TEST(Tool, CommandLineAndExitStatus) {
     EXPECT_EQ(run_tool({"help"}, dir.path()).out, help);
     EXPECT_EQ(run_tool({"help", "--help"}, dir.path()).out, help);
     EXPECT_EQ(help.substr(0, help.find('\n')),
-              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, packs "
-              "edited files back into them, and gives the help of each command (help COMMAND).");
+              "varnex-tool: lists and tests the containers that varnex converts, through the same readers, unpacks "
+              "a game's containers into a work folder, packs edited files back into them, and gives the help of "
+              "each command (help COMMAND).");
     // One page for each command, however it is asked for.
-    for (const std::string command : {"list", "test"}) {
+    for (const std::string command : {"list", "test", "unpack", "status", "cat"}) {
         const RunResult a = run_tool({"help", command}, dir.path());
         const RunResult b = run_tool({command, "--help"}, dir.path());
         EXPECT_EQ(a.status, 0);
@@ -352,7 +353,8 @@ TEST(ToolPack, CommandLine) {
         int status;
     } cases[] = {
         {{"pack", "CG.AGK", "STAGE.BGK", "files"}, 2},  // no -o
-        {{"pack", "files", "-o", "out"}, 2},           // no containers
+        {{"pack", "files", "-o", "out"}, 1},           // no work folder: no manifest in it
+        {{"pack", "STAGE.BGK", "-o", "out"}, 2},       // no control archive, no directory
         {{"pack", "CG.AGK", "files", "-o", "out"}, 2},  // a pair needs both archives
         {{"pack", "CG.AGK", "STAGE.BGK", "files", "-o", "."}, 1},  // the originals' own directory
     };

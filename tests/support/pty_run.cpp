@@ -215,10 +215,23 @@ int PtyRun::wait_exit(int timeout_ms) {
     return status_;
 }
 
+// Closing the master wakes the program's reads on its side before the
+// kernel has finished hanging that side up, and a write in that moment still
+// lands in the closed master's buffer. The program is held stopped across the
+// close, so that it meets a terminal wholly gone, as a user's would be.
 void PtyRun::hang_up() {
+    bool held = false;
+    if (pid_ > 0 && status_ < 0 && ::kill(pid_, SIGSTOP) == 0) {
+        siginfo_t info{};
+        // WNOWAIT: an exit seen here is still there for reap().
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        held = info.si_code == CLD_STOPPED;
+    }
     if (slave_ >= 0) ::close(slave_);
     if (master_ >= 0) ::close(master_);
     slave_ = master_ = -1;
+    if (held) ::kill(pid_, SIGCONT);
 }
 
 struct termios PtyRun::attributes() const {

@@ -1,0 +1,10 @@
+// Whether the standard streams reach a person: the progress line is drawn
+// only on a terminal, and binary data is not written to one unasked.
+#pragma once
+
+namespace varnex {
+
+bool standard_output_is_terminal();
+bool standard_error_is_terminal();
+
+}  // namespace varnex

@@ -1,0 +1,382 @@
+#include "tool/unpack.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "base/folded_names.h"
+#include "base/path_rule.h"
+#include "base/printable.h"
+#include "containers/archive_names.h"
+#include "diagnostics/english.h"
+#include "drivers/container_mode.h"
+#include "drivers/data_file_run.h"
+#include "drivers/inventory.h"
+#include "output/output_file.h"
+#include "output/output_set.h"
+#include "platform/file_system.h"
+#include "platform/input_files.h"
+#include "platform/host_path.h"
+#include "platform/sha256.h"
+#include "drivers/inventory_texts.h"
+#include "tool/name_glob.h"
+#include "tool/unpack_progress.h"
+#include "tool/work_files.h"
+
+namespace varnex {
+namespace {
+
+// unpack never waits at varnex's disk-swap prompt: a full disk is a failed
+// write of the entry, reported as any other. The figure is large enough
+// that the count of the room never asks for a measure.
+int64_t never_short(const std::string&) { return int64_t{1} << 60; }
+
+// The reason a write of the output layer gave, as it reports it.
+class WriteFailure final : public Reporter {
+public:
+    void diagnostic(const Diagnostic& d) override { why = d; }
+    void notice(const Message& m) override { notice_words = m.english; }
+    void prompt(const Message&) override {}
+
+    std::optional<Diagnostic> why;
+    const char* notice_words = nullptr;
+};
+
+// What the containers' runs share on the host: the signal handler's list
+// of the temporary files being written, whose slots are claimed without a
+// lock. Each run holds it while it names, writes and records an entry; the
+// conversions themselves, and the digests, run at once.
+std::mutex g_host_state;
+
+// Where a container's files and base are found on the host.
+struct Located {
+    ManifestMode mode = ManifestMode::pair;
+    std::vector<std::string> words;       // the inventory's: CTRL CONV, or FILE.DAT
+    std::vector<std::string> base_hosts;  // control archive, conversion archive; or data file, index table
+    std::string folder;                   // the container's file name on disk
+};
+
+// Found as varnex finds a file: as typed, else in any case of its letters.
+std::string found_host(const std::string& word, TextMode dos) {
+    const std::string as_typed = spelled_as_given(word, dos);
+    FileIdentity id;
+    return file_identity(as_typed, id) ? as_typed : host_path(word, dos);
+}
+
+Located locate(const UnpackContainer& c, TextMode dos) {
+    Located l;
+    if (container_mode(c.word, dos) == ContainerMode::data_file) {
+        l.mode = ManifestMode::data;
+        l.words = {c.word};
+        l.base_hosts = {found_host(c.word, dos), found_host(index_table_path(c.word, dos), dos)};
+    } else {
+        const std::optional<PairNames> names = pair_names(c.word, dos);
+        l.mode = names && names->shared ? ManifestMode::gr : ManifestMode::pair;
+        l.words = {c.control.value_or(""), c.word};
+        l.base_hosts = {found_host(l.words[0], dos), found_host(c.word, dos)};
+    }
+    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], TextMode::utf8));
+    return l;
+}
+
+// What unpacking one container gave: its lines and its manifest record.
+struct ContainerRun {
+    std::string out;
+    std::string err;
+    std::optional<ManifestContainer> record;
+    bool failed = false;
+};
+
+class Unpacker final : public InventoryVisitor {
+public:
+    Unpacker(const UnpackOptions& options, const std::string& word, const std::string& folder_host,
+             std::string folder_dos, ManifestContainer& record, ContainerRun& run, UnpackCounters& counters)
+        : options_(options), word_(word), folder_host_(folder_host),
+          target_{std::move(folder_dos), never_short, options.text, std::nullopt}, record_(record), run_(run),
+          counters_(counters) {}
+
+    bool opened = false;
+
+    void head(const InventoryHead& head) override {
+        const std::lock_guard<std::mutex> hold(g_host_state);
+        if (head.unreadable_reason != nullptr) {
+            std::string line = head.unreadable_reason;
+            if (head.unreadable) line += ": " + english_text(*head.unreadable, options_.text);
+            return skip(line);
+        }
+        if (head.palette_missing)
+            return skip("no palette block (or a damaged entry where it is searched): varnex converts none of its entries");
+        if (!make_directory(folder_host_)) {
+            if (errno == EEXIST)
+                return skip("its folder " + printable(folder_host_, options_.text) +
+                            " exists already (left by an unpack that did not finish? remove it)");
+            return skip("its folder " + printable(folder_host_, options_.text) + " cannot be made: " +
+                        std::strerror(errno));
+        }
+        opened = true;
+    }
+
+    void entry(const InventoryEntry& e) override {
+        if (!opened || e.control) return;
+        std::optional<std::string> digest;
+        if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.written);
+        const std::lock_guard<std::mutex> hold(g_host_state);
+        ManifestEntry m;
+        m.record = e.record;
+        m.result = outcome_name(e.outcome);
+        if (e.outcome == EntryOutcome::damaged) {
+            m.error = entry_error_text(e, options_.text);
+            error_line("record " + std::to_string(e.record) + ": " + *m.error);
+            ++damaged_;
+        } else {
+            m.name = e.name;
+            if (!included(e.name)) {
+                m.left_out = true;
+                m.error = "left out: no --include pattern matches its name";
+                ++left_out_;
+            } else {
+                write(e, *digest, m);
+            }
+        }
+        counters_.entries_done.fetch_add(1, std::memory_order_relaxed);
+        record_.entries.push_back(std::move(m));
+    }
+
+    void finish() {
+        const std::lock_guard<std::mutex> hold(g_host_state);
+        // A later name that differs only in case replaced the earlier file,
+        // as varnex's own writes do; a write that was tried removed it even
+        // where it failed.
+        std::map<std::string, size_t> last;
+        const TextMode dos = options_.text;
+        for (size_t i = record_.entries.size(); i-- > 0;) {
+            const ManifestEntry& e = record_.entries[i];
+            if (!e.name || e.left_out) continue;
+            const std::string key = fold_name(host_name(*e.name, options_.text), dos);
+            const auto it = last.find(key);
+            if (it != last.end()) record_.entries[i].replaced_by = record_.entries[it->second].record;
+            else last.emplace(key, i);
+        }
+        run_.out = printable(word_, options_.text) + ": " + std::to_string(written_) + " written (" +
+                   std::to_string(bytes_) + " bytes), " + std::to_string(damaged_) + " damaged, " +
+                   std::to_string(failed_writes_) + " not written, " + std::to_string(left_out_) + " left out\n";
+    }
+
+private:
+    void skip(const std::string& why) {
+        error_line(why + "; skipped");
+        run_.failed = true;
+    }
+    void error_line(const std::string& what) {
+        run_.err += "varnex-tool: " + printable(word_, options_.text) + ": " + what + "\n";
+        if (!run_.failed) run_.failed = true;
+    }
+    bool included(const std::string& name) const {
+        if (options_.include.empty()) return true;
+        const std::string host = host_name(name, options_.text);
+        for (const std::string& glob : options_.include)
+            if (glob_matches(glob, host, options_.text)) return true;
+        return false;
+    }
+    void write(const InventoryEntry& e, const std::string& digest, ManifestEntry& m) {
+        WriteFailure failure;
+        if (write_output_file(failure, target_, e.name, e.written.data(), e.written_size)) {
+            m.size = e.written_size;
+            m.sha256 = digest;
+            ++written_;
+            bytes_ += e.written_size;
+            counters_.bytes_written.fetch_add(e.written_size, std::memory_order_relaxed);
+            return;
+        }
+        std::string why = "it cannot be written";
+        if (failure.why)
+            why = english_text(*failure.why, options_.text);
+        else if (failure.notice_words != nullptr)
+            why = failure.notice_words;
+        m.error = why;
+        ++failed_writes_;
+        error_line(shown_name(e.name, options_.text) + " (record " + std::to_string(e.record) + "): " + why);
+    }
+
+    const UnpackOptions& options_;
+    const std::string& word_;
+    const std::string& folder_host_;
+    OutputTarget target_;
+    ManifestContainer& record_;
+    ContainerRun& run_;
+    UnpackCounters& counters_;
+    int written_ = 0;
+    int damaged_ = 0;
+    int failed_writes_ = 0;
+    int left_out_ = 0;
+    int64_t bytes_ = 0;
+};
+
+// The DOS text of a folder below WORK, as the output layer takes it.
+std::string folder_dos_text(const std::string& work, const std::string& folder) {
+    std::string dir = work;
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && dir.back() != ':') dir += '\\';
+    return dir + folder + (folder.empty() ? "" : "\\");
+}
+
+ContainerRun unpack_container(const UnpackOptions& options, const UnpackContainer& c, const std::string& work_host,
+                              UnpackCounters& counters) {
+    ContainerRun run;
+    const TextMode dos = options.text;
+    std::unique_lock<std::mutex> hold(g_host_state);
+    const Located where = locate(c, dos);
+    hold.unlock();
+    ManifestContainer record;
+    record.folder = where.folder;
+    record.mode = where.mode;
+    if (!options.include.empty()) record.included = options.include;
+    // The base is pinned before the conversion reads it.
+    for (size_t k = 0; k < where.base_hosts.size(); ++k) {
+        ManifestBaseFile file;
+        std::string why;
+        if (!digest_base_file(where.base_hosts[k], dos, base_file_limit(where.mode, k), file, why)) {
+            const std::string& word = k == 0 && where.mode != ManifestMode::data ? where.words[0]
+                                      : k == 0                                    ? c.word
+                                      : where.mode == ManifestMode::data ? index_table_path(c.word, dos)
+                                                                         : c.word;
+            hold.lock();
+            run.err = "varnex-tool: " + printable(word, options.text) + ": " + why + "; skipped\n";
+            run.failed = true;
+            return run;
+        }
+        record.base.push_back(std::move(file));
+    }
+    Heap heap;  // each container's own, so that any number convert at once
+    const Reading io{host_files(options.text), heap};
+    const std::string folder_host = below(work_host, where.folder);
+    Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters);
+    take_inventory(io, options.text, where.words, unpacker);
+    if (!unpacker.opened) return run;
+    unpacker.finish();
+    run.record = std::move(record);
+    return run;
+}
+
+}  // namespace
+
+std::string unpack_usage_error(const UnpackOptions& options) {
+    const TextMode dos = options.text;
+    if (options.containers.empty()) return "unpack needs the containers";
+    std::map<std::string, std::string> folders;
+    for (const UnpackContainer& c : options.containers) {
+        const ContainerMode mode = container_mode(c.word, dos);
+        if (mode == ContainerMode::unknown)
+            return printable(c.word, options.text) + " is neither a conversion archive (.xGK) nor a data file (.DAT)";
+        if (mode == ContainerMode::archive_pair && !c.control)
+            return "the archive " + printable(c.word, options.text) +
+                   " has no control archive: give -c CTRL.xGK before it";
+        const std::string name(file_name_part(c.word, dos));
+        const auto [it, fresh] = folders.emplace(fold_name(name, dos), c.word);
+        if (!fresh)
+            return printable(it->second, options.text) + " and " + printable(c.word, options.text) +
+                   " have one file name: their folders would be one";
+    }
+    return "";
+}
+
+int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& err) {
+    const TextMode dos = options.text;
+    const std::string work_host = work_host_path(options.work, dos);
+    const std::string shown_work = printable(options.work, options.text);
+    FileIdentity id;
+    if (file_identity(below(work_host, kManifestName), id) || errno != ENOENT) {
+        err << "varnex-tool: " << shown_work << ": it holds a manifest (" << kManifestName
+            << ") already: unpack never writes over a work folder; give another\n";
+        return 1;
+    }
+    bool made_work = false;
+    if (file_identity(work_host, id)) {
+        std::vector<ListedFile> listed;
+        if (!list_directory(work_host, listed)) {
+            err << "varnex-tool: " << shown_work << ": it is no directory: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+    } else {
+        if (!make_directory(work_host)) {
+            err << "varnex-tool: " << shown_work << ": it cannot be made: " << std::strerror(errno) << "\n";
+            return 1;
+        }
+        made_work = true;
+    }
+
+    const size_t n = options.containers.size();
+    std::vector<ContainerRun> runs(n);
+    std::vector<bool> done(n, false);
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    UnpackCounters counters;
+    counters.containers_all = static_cast<int>(n);
+    const auto work_on = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < n;) {
+            ContainerRun r = unpack_container(options, options.containers[i], work_host, counters);
+            counters.containers_done.fetch_add(1, std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> hold(lock);
+            runs[i] = std::move(r);
+            done[i] = true;
+            finished.notify_all();
+        }
+    };
+    const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(n)));
+    std::optional<ProgressLine> progress;
+    if (options.progress && !options.quiet) progress.emplace(counters);
+    std::vector<std::thread> workers;
+    for (unsigned j = 1; j < jobs; ++j) workers.emplace_back(work_on);
+    if (jobs == 1) work_on();
+
+    // The lines of each container as soon as those before it are through.
+    bool failed = false;
+    Manifest manifest;
+    manifest.text = options.text;
+    for (size_t i = 0; i < n; ++i) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [&] { return done[i]; });
+        }
+        ContainerRun& r = runs[i];
+        const auto print = [&] {
+            // Showing a line may convert its text, as the runs do.
+            const std::lock_guard<std::mutex> hold(g_host_state);
+            err << r.err;
+            err.flush();
+            if (!options.quiet) out << r.out;
+            out.flush();
+        };
+        if (progress)
+            progress->between(print);
+        else
+            print();
+        failed = failed || r.failed;
+        if (r.record) manifest.containers.push_back(std::move(*r.record));
+    }
+    for (std::thread& t : workers) t.join();
+    progress.reset();
+
+    if (manifest.containers.empty()) {
+        err << "varnex-tool: " << shown_work << ": no container was unpacked; no manifest written\n";
+        if (made_work) remove_empty_directory(work_host);
+        return 1;
+    }
+    const std::string text = manifest_json(manifest);
+    OutputSet set(folder_dos_text(options.work, ""), dos);
+    set.start_writing({OutputFile{kManifestName, std::span<const uint8_t>(
+                                                     reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
+    if (!set.finish_writing() || !set.commit()) {
+        err << "varnex-tool: " << printable(below(options.work, kManifestName), options.text) << ": "
+            << std::strerror(set.failure().error) << "\n";
+        return 1;
+    }
+    if (!options.quiet) out << shown_work << ": " << manifest.containers.size() << " of " << n << " containers unpacked\n";
+    return failed ? 1 : 0;
+}
+
+}  // namespace varnex
