@@ -20,6 +20,14 @@ tar -x, lz4 -d, gzip), side by side in one run.
                 medians, and the spread is the lowest and highest ratio
                 (default 3)
 
+The Python rows run bench/read_all.py, which opens the containers through
+the module and reads every entry, against varnex-tool test, which opens
+them and converts every entry: the same work. "Python, every entry read"
+times the whole process; "Python beyond its start" takes off the same
+script run without containers (the interpreter's start and the module's
+import, which the tool's process does not have) and holds the rest to
+1.2 times the tool's whole process.
+
 Progress goes to standard error, the table to standard output. The last
 line is the verdict; the exit status is 0 when every goal is met, 1 when
 one is missed, 2 for a usage error. On a shared machine, pin the run to

@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstring>
 #include <memory>
 #include <span>
 #include <utility>
@@ -23,6 +24,23 @@ namespace {
     if (!refusals.is_none()) exc.attr("refusals") = refusals;
     PyErr_SetObject(type.ptr(), exc.ptr());
     throw py::error_already_set();
+}
+
+// A new bytes object holding bytes, for a caller without the GIL: the
+// object is made empty under the GIL and filled in place after it, the one
+// copy of the bytes. No other thread sees it before it is returned.
+py::object filled_bytes(std::span<const std::uint8_t> bytes) {
+    py::object made;
+    char* into = nullptr;
+    {
+        const py::gil_scoped_acquire locked;
+        made = py::reinterpret_steal<py::object>(
+            PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(bytes.size())));
+        if (!made) throw py::error_already_set();
+        into = PyBytes_AS_STRING(made.ptr());
+    }
+    varnex::copy_bytes(bytes, into);
+    return made;
 }
 
 py::bytes as_bytes(const std::vector<std::uint8_t>& bytes) {
@@ -62,20 +80,25 @@ public:
         first_reads_.clear();
     }
 
-    // Opens with open(each): each entry's bytes as the opening loaded them
-    // kept, while they fit, for the entry's first read (a script reads each
-    // entry once, in order), so that reading everything costs one load.
+    // Opens with open(each): each converted entry's bytes as the opening
+    // loaded them kept, while they fit, for the entry's first read (a script
+    // reads each entry once, in order), so that reading everything converts
+    // each once. A stored entry is read anew: reading its bytes again costs
+    // less than holding them all at once in fresh memory until then.
     template <class Open>
     void open(Open&& open) {
         size_t kept = 0;
         const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
-            if (e.damaged() || bytes.size() > kFirstReads - kept) {
-                first_reads_.push_back(py::none());
-                return;
-            }
-            kept += bytes.size();
-            first_reads_.push_back(py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            const bool keep = !e.damaged() && e.result != "stored" && bytes.size() <= kFirstReads - kept;
+            py::object first = keep ? filled_bytes(bytes) : py::object();
+            // The opening converts without the GIL; the list takes it.
+            const py::gil_scoped_acquire locked;
+            if (keep) kept += bytes.size();
+            first_reads_.push_back(keep ? std::move(first) : py::none());
         };
+        // Converting every entry takes long: other threads run meanwhile.
+        // The words were taken from their Python objects before.
+        py::gil_scoped_release unlocked;
         c_ = std::make_unique<varnex::Container>(open(each));
     }
     // The bytes kept for the entry's first read, handed over; None else.
@@ -158,15 +181,15 @@ PYBIND11_MODULE(varnex, m) {
                 if (entry.damaged()) raise("DamagedEntry", entry.error.value_or("damaged"));
                 py::object first = e.container->first_read(e.index);
                 if (!first.is_none()) return first;
-                std::vector<std::uint8_t> bytes;
+                py::object bytes;
                 try {
                     // Expanding a large entry takes long: other threads run meanwhile.
                     py::gil_scoped_release unlocked;
-                    bytes = c.read(entry);
+                    c.read(entry, [&](std::span<const std::uint8_t> b) { bytes = filled_bytes(b); });
                 } catch (const varnex::Error& err) {
                     raise("DamagedEntry", err.what());
                 }
-                return py::object(as_bytes(bytes));
+                return bytes;
             },
             "The bytes varnex writes for it. Raises DamagedEntry(reason) when it is damaged.")
         .def(

@@ -132,6 +132,9 @@ public:
     // The bytes varnex writes for the entry, loaded anew; Error with the
     // reason when it is damaged.
     std::vector<std::uint8_t> read(const Entry& entry) const;
+    // The same bytes handed to take, valid during the call only: no copy
+    // is made. take must not call the library (the read holds its lock).
+    void read(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& take) const;
     // The entry's stored bytes as the container holds them.
     std::vector<std::uint8_t> raw(const Entry& entry) const;
 
@@ -154,6 +157,13 @@ private:
     static Container opened(std::unique_ptr<State> state, const EntryBytes& each);
     std::unique_ptr<State> state_;
 };
+
+// Copies an entry's bytes into memory the caller owns, as large as they,
+// that nothing has written yet: the host is asked first for large pages
+// under a large destination, as the library's own blocks have them, since
+// first touching 24 MiB of small pages costs about as much as converting
+// them.
+VARNEX_API void copy_bytes(std::span<const std::uint8_t> bytes, void* into);
 
 // The library's version, "MAJOR.MINOR".
 VARNEX_API const char* version();

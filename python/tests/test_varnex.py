@@ -183,3 +183,26 @@ def test_threads_reading_different_containers_agree():
     for t in threads:
         t.join()
     assert mismatches == []
+
+
+def test_threads_reading_one_container_agree():
+    # Reads anew of one container take turns under its lock, each taking
+    # the GIL inside it to make its bytes: every thread gets what one
+    # thread reads, and none waits for ever.
+    for where, words in SETS[:6]:
+        with varnex.open(*[where / w for w in words]) as c:
+            entries = [e for e in c if e.result != "damaged"]
+            expected = [e.read() for e in entries]  # the first reads, kept from the opening
+            results = [None] * 6
+
+            def worker(i):
+                results[i] = [e.read() for e in entries[i % len(entries):] + entries[:i % len(entries)]]
+
+            threads = [threading.Thread(target=worker, args=(i,)) for i in range(6)] if entries else []
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            for i, got in enumerate(results if entries else []):
+                k = i % len(entries)
+                assert got == expected[k:] + expected[:k], where

@@ -4,6 +4,7 @@
 // turns under its own lock, so that one container may be used from
 // several threads too.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "base/folded_names.h"
@@ -269,6 +270,12 @@ const Entry* Container::find(std::string_view name) const {
 }
 
 std::vector<uint8_t> Container::read(const Entry& entry) const {
+    std::vector<uint8_t> out;
+    read(entry, [&](std::span<const uint8_t> bytes) { out.assign(bytes.begin(), bytes.end()); });
+    return out;
+}
+
+void Container::read(const Entry& entry, const std::function<void(std::span<const uint8_t>)>& take) const {
     State& s = *state_;
     const size_t i = s.index_of(entry);
     const Entry& e = s.entries[i];
@@ -282,7 +289,7 @@ std::vector<uint8_t> Container::read(const Entry& entry) const {
         if (loaded.diagnostic) why += ": " + english(*loaded.diagnostic, s.text);
         throw Error(why);
     }
-    return std::vector<uint8_t>(loaded.block.data(), loaded.block.data() + loaded.size);
+    take(std::span<const uint8_t>(loaded.block.data(), static_cast<size_t>(loaded.size)));
 }
 
 std::vector<uint8_t> Container::raw(const Entry& entry) const {
@@ -377,6 +384,12 @@ PackResult Container::pack(const std::map<std::string, std::vector<uint8_t>>& fi
         result.containers[utf8_of_text(input.base[k].name, s.text)] = bytes;
     }
     return result;
+}
+
+void copy_bytes(std::span<const uint8_t> bytes, void* into) {
+    if (bytes.empty()) return;
+    advise_huge_pages(into, bytes.size());
+    std::memcpy(into, bytes.data(), bytes.size());
 }
 
 const char* version() { return VARNEX_VERSION; }

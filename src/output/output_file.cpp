@@ -95,37 +95,20 @@ Space room_for(OutputTarget& out, int32_t size) {
 
 Space check_output_space(const OutputDirectory& dir, int32_t size) { return space_for(dir.free_space(), size); }
 
-bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
-                       int32_t size) {
-    // The rules of DOS names work on the name's own bytes; only then does it
-    // become a host name, and converting it never makes a separator.
-    if (is_unsafe_output_name(name)) {
-        report(reporter, msg::unsafe_name, name, 0);
-        return false;
-    }
-    const std::string path = out.dos_dir + name;
-    const size_t name_at = out.dos_dir.size();
-    const std::string file = host_name(name, out.text);
+namespace {
 
-    for (;;) {
-        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, out.text);
-        // The old file goes first, so that its room counts as free.
-        if (out.handle->remove(file) != 0 && errno != ENOENT) {
-            report_system_error(reporter, path, errno, name_at);
-            return false;
-        }
-        const Space space = room_for(out, size);
-        if (space == Space::unknown) {
-            reporter.notice(msg::space_unknown);
-            return false;
-        }
-        if (space == Space::enough) break;
-        if (!ask_for_another_disk(reporter)) return false;
-        out.handle.reset();
-        out.room = -1;
-    }
+// The old file of that name goes, so that its room counts as free; false
+// after reporting why it cannot.
+bool remove_old_file(Reporter& reporter, OutputDirectory& dir, const std::string& file, const std::string& path,
+                     size_t name_at) {
+    if (dir.remove(file) == 0 || errno == ENOENT) return true;
+    report_system_error(reporter, path, errno, name_at);
+    return false;
+}
 
-    OutputDirectory& dir = *out.handle;
+// Makes the file's temporary file, writes the bytes and gives it its name.
+bool write_and_name(Reporter& reporter, OutputDirectory& dir, const std::string& file, const std::string& path,
+                    size_t name_at, const uint8_t* block, int32_t size) {
     PendingFile pending;
     if (dir.create_temporary(pending) != 0) {
         report_system_error(reporter, path, errno, name_at);
@@ -140,6 +123,73 @@ bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string&
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
+                       int32_t size) {
+    // The rules of DOS names work on the name's own bytes; only then does it
+    // become a host name, and converting it never makes a separator.
+    if (is_unsafe_output_name(name)) {
+        report(reporter, msg::unsafe_name, name, 0);
+        return false;
+    }
+    const std::string path = out.dos_dir + name;
+    const size_t name_at = out.dos_dir.size();
+    const std::string file = host_name(name, out.text);
+
+    for (;;) {
+        if (!out.handle) out.handle.emplace(out.dos_dir, out.free_space, out.text);
+        if (!remove_old_file(reporter, *out.handle, file, path, name_at)) return false;
+        const Space space = room_for(out, size);
+        if (space == Space::unknown) {
+            reporter.notice(msg::space_unknown);
+            return false;
+        }
+        if (space == Space::enough) break;
+        if (!ask_for_another_disk(reporter)) return false;
+        out.handle.reset();
+        out.room = -1;
+    }
+    return write_and_name(reporter, *out.handle, file, path, name_at, block, size);
+}
+
+bool reserve_room_ahead(OutputTarget& out, const std::string& name, int32_t size) {
+    if (!out.handle || !out.handle->makes_unnamed_files() || is_unsafe_output_name(name)) return false;
+    const int64_t takes = counted_room(size);
+    if (out.room < 0 || out.room - takes < kRoomToSpare) return false;
+    out.room -= takes;
+    return true;
+}
+
+bool write_ahead(const OutputDirectory& dir, const uint8_t* block, int32_t size, PendingFile& file) {
+    if (dir.create_unnamed(file) != 0) return false;
+    for (int32_t left = size; left > 0;) {
+        const int32_t chunk = left < kMaxWrite ? left : kMaxWrite;
+        if (OutputDirectory::write_to(file.fd, block, static_cast<size_t>(chunk)) != chunk) return false;
+        left -= chunk;
+        block += chunk;
+    }
+    return true;
+}
+
+bool name_written_file(Reporter& reporter, OutputTarget& out, const std::string& name, PendingFile& ahead,
+                       bool written, const uint8_t* block, int32_t size) {
+    const std::string path = out.dos_dir + name;
+    const size_t name_at = out.dos_dir.size();
+    const std::string file = host_name(name, out.text);
+    OutputDirectory& dir = *out.handle;
+    if (!remove_old_file(reporter, dir, file, path, name_at)) return false;
+    if (written && dir.commit(ahead, file) == 0) return true;
+    if (written) {
+        report_system_error(reporter, path, errno, name_at);
+        return false;
+    }
+    // Written again here, as any file is, so that what fails says what it
+    // says when nothing is written ahead.
+    dir.discard(ahead);
+    return write_and_name(reporter, dir, file, path, name_at, block, size);
 }
 
 }  // namespace varnex

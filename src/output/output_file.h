@@ -56,4 +56,28 @@ Space check_output_space(const OutputDirectory& dir, int32_t size);
 bool write_output_file(Reporter& reporter, OutputTarget& out, const std::string& name, const uint8_t* block,
                        int32_t size);
 
+// A file may also be written ahead, on another thread, while earlier files
+// still wait for their names; it is named at its turn, in order, with what
+// write_output_file would have said and done at that turn.
+
+// Whether the file name of size bytes may be written ahead: its name is
+// safe, the target's directory is open and makes unnamed files, and the
+// count of the room says the file fits with kRoomToSpare to spare (so that
+// no measure and no prompt would come at its turn). When it may, its room
+// is taken from the count, as write_output_file would take it.
+bool reserve_room_ahead(OutputTarget& out, const std::string& name, int32_t size);
+
+// Makes an unnamed file in dir and writes the size bytes of block into it;
+// safe on several threads at once. True when every byte is written; false
+// reports nothing (the file's turn writes it again, and reports).
+bool write_ahead(const OutputDirectory& dir, const uint8_t* block, int32_t size, PendingFile& file);
+
+// At the turn of a file written ahead (its room reserved by
+// reserve_room_ahead): the old file's deletion and the naming of ahead.
+// When write_ahead did not complete it (written false), it is dropped and
+// the bytes written as write_output_file writes them, with its messages.
+// Returns as write_output_file does.
+bool name_written_file(Reporter& reporter, OutputTarget& out, const std::string& name, PendingFile& ahead,
+                       bool written, const uint8_t* block, int32_t size);
+
 }  // namespace varnex

@@ -64,6 +64,16 @@ public:
     // signal removes. 0, or -1 with errno.
     int create_temporary(PendingFile& file);
 
+    // Whether create_unnamed makes files here: the last temporary file that
+    // create_temporary made in this directory had no name (never on
+    // Windows).
+    bool makes_unnamed_files() const;
+
+    // A new unnamed file, made as create_temporary makes one but without
+    // touching what the directory keeps, so that several threads may call
+    // it at once while one other uses the directory. 0, or -1 with errno.
+    int create_unnamed(PendingFile& file) const;
+
     // One write to a pending file: the bytes written, or -1 with errno;
     // retried when a signal interrupts it before any byte.
     static long write_to(int fd, const uint8_t* bytes, size_t size);

@@ -95,6 +95,7 @@ struct OutputDirectory::Host {
     struct timespec mtime = {};
     FoldedNameSet names;
     bool unnamed = false;  // unnamed temporary files still to be tried
+    bool made_unnamed = false;  // the last temporary file made had no name
     bool link_by_descriptor = true;  // the kernel names an unnamed file by its descriptor
 };
 
@@ -203,11 +204,13 @@ int OutputDirectory::create_temporary(PendingFile& file) {
         if (fd >= 0) {
             file.fd = fd;
             file.temp_name.clear();
+            host_->made_unnamed = true;
             return 0;
         }
         if (!unnamed_unsupported(errno)) return -1;
         host_->unnamed = false;
     }
+    host_->made_unnamed = false;
     // The names were checked by the deletion just before; a change by
     // someone else in between is seen at the next deletion's check.
     // Guarded before it exists: a signal between the creation and the
@@ -218,6 +221,20 @@ int OutputDirectory::create_temporary(PendingFile& file) {
     });
     if (r == 0 && host_->listed) host_->note_own_change();
     return r;
+}
+
+bool OutputDirectory::makes_unnamed_files() const { return host_->fd >= 0 && host_->made_unnamed; }
+
+int OutputDirectory::create_unnamed(PendingFile& file) const {
+    if (!makes_unnamed_files()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = ::openat(host_->fd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    file.fd = fd;
+    file.temp_name.clear();
+    return 0;
 }
 
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {

@@ -95,6 +95,13 @@ int OutputDirectory::create_temporary(PendingFile& file) {
     });
 }
 
+bool OutputDirectory::makes_unnamed_files() const { return false; }
+
+int OutputDirectory::create_unnamed(PendingFile&) const {
+    errno = ENOSYS;
+    return -1;
+}
+
 int OutputDirectory::commit(PendingFile& file, std::string_view name) {
     const std::wstring temp = win32::widen(file.temp_name, host_->text);
     const std::wstring final_path = win32::widen(host_dir_ + std::string(name), host_->text);
