@@ -310,6 +310,54 @@ PYBIND11_MODULE(varnex, m) {
         py::arg("first"), py::arg("second") = py::none(),
         "Opens an archive pair (CTRL.xGK, CONV.xGK) or a data file (FILE.DAT, its .IDX beside it) as varnex does. "
         "Paths are str, bytes or os.PathLike. Raises varnex.Error with the reason when they cannot be read.");
+    py::class_<varnex::WorkBaseFile>(m, "WorkBaseFile", "A base file of a container in a work folder's manifest.")
+        .def_readonly("name", &varnex::WorkBaseFile::name, "The file's name, as text.")
+        .def_readonly("name_hex", &varnex::WorkBaseFile::name_hex, "The hexadecimal of the name's bytes.")
+        .def_readonly("path", &varnex::WorkBaseFile::path, "Its absolute path when unpacked, as text.")
+        .def_readonly("path_hex", &varnex::WorkBaseFile::path_hex, "The hexadecimal of the path's bytes.")
+        .def_readonly("size", &varnex::WorkBaseFile::size, "Its size in bytes when unpacked.")
+        .def_readonly("sha256", &varnex::WorkBaseFile::sha256, "Its SHA-256 when unpacked, in hexadecimal.");
+    py::class_<varnex::WorkEntry>(m, "WorkEntry", "What unpack wrote for one entry.")
+        .def_readonly("record", &varnex::WorkEntry::record, "The record number.")
+        .def_readonly("name", &varnex::WorkEntry::name, "The output name as text; None when damaged.")
+        .def_readonly("name_hex", &varnex::WorkEntry::name_hex, "The hexadecimal of the name's DOS bytes; None when damaged.")
+        .def_property_readonly("name_bytes",
+                               [](const varnex::WorkEntry& e) -> py::object {
+                                   return e.name_bytes ? py::object(py::bytes(*e.name_bytes)) : py::none();
+                               },
+                               "The name's DOS bytes; None when damaged.")
+        .def_readonly("result", &varnex::WorkEntry::result, "As varnex-tool list --json gives it.")
+        .def_readonly("size", &varnex::WorkEntry::size,
+                      "The size of the file written; None when damaged, left out or its write failed.")
+        .def_readonly("sha256", &varnex::WorkEntry::sha256, "The SHA-256 of the file written; None as for size.")
+        .def_readonly("error", &varnex::WorkEntry::error, "Why it was not written; None otherwise.")
+        .def_readonly("left_out", &varnex::WorkEntry::left_out, "Left out by --include.")
+        .def_readonly("replaced_by", &varnex::WorkEntry::replaced_by,
+                      "The record of a later entry whose name differs only in case and whose file took its place.");
+    py::class_<varnex::WorkContainer>(m, "WorkContainer", "One container's folder in a work folder.")
+        .def_readonly("folder", &varnex::WorkContainer::folder, "The container's file name: its folder below WORK.")
+        .def_readonly("folder_hex", &varnex::WorkContainer::folder_hex, "The hexadecimal of the folder's bytes.")
+        .def_readonly("mode", &varnex::WorkContainer::mode, "'pair', 'gr' or 'data'.")
+        .def_readonly("base", &varnex::WorkContainer::base, "The base files: control archive first; data file, then index.")
+        .def_readonly("included", &varnex::WorkContainer::included, "The --include globs; None when all were written.")
+        .def_readonly("entries", &varnex::WorkContainer::entries, "Every entry in record order.");
+    py::class_<varnex::Work>(m, "Work", "A work folder's manifest, varnex-work.json, under its own field names.")
+        .def_readonly("format", &varnex::Work::format, "'varnex-work 1'.")
+        .def_readonly("text_mode", &varnex::Work::text_mode, "'bytes' or 'utf8': how names became file names.")
+        .def_readonly("containers", &varnex::Work::containers, "The containers unpacked.");
+    m.def(
+        "read_work",
+        [](const py::object& work) {
+            const std::string host = host_path(work);
+            try {
+                return varnex::read_work(host);
+            } catch (const varnex::Error& e) {
+                raise("Error", e.what());
+            }
+        },
+        py::arg("work"),
+        "Reads the manifest (varnex-work.json) of a work folder that varnex-tool unpack made. The path is str, "
+        "bytes or os.PathLike. Raises varnex.Error with the reason when it cannot be read or is no manifest.");
     m.def(
         "from_bytes",
         [](const py::tuple& first, const py::tuple& second) {

@@ -90,3 +90,44 @@ def open(first: _Path, second: _Path | None = None) -> Container:
 def from_bytes(first: tuple[_Path, _Bytes], second: tuple[_Path, _Bytes]) -> Container:
     """Opens containers held in memory: ((control name, bytes), (conversion name, bytes)) or
     ((data file name, bytes), (index table name, bytes))."""
+
+class WorkBaseFile:
+    """A base file of a container in a work folder's manifest."""
+    name: str
+    name_hex: str
+    path: str
+    path_hex: str
+    size: int
+    sha256: str
+
+class WorkEntry:
+    """What unpack wrote for one entry; size, sha256 are None when nothing was written."""
+    record: int
+    name: str | None
+    name_hex: str | None
+    name_bytes: bytes | None
+    result: str
+    size: int | None
+    sha256: str | None
+    error: str | None
+    left_out: bool
+    replaced_by: int | None
+
+class WorkContainer:
+    """One container's folder in a work folder."""
+    folder: str
+    folder_hex: str
+    mode: Literal["pair", "gr", "data"]
+    base: list[WorkBaseFile]
+    included: list[str] | None
+    entries: list[WorkEntry]
+
+class Work:
+    """A work folder's manifest, varnex-work.json, under its own field names."""
+    format: str
+    text_mode: Literal["bytes", "utf8"]
+    containers: list[WorkContainer]
+
+def read_work(work: _Path) -> Work:
+    """Reads the manifest (varnex-work.json) of a work folder that varnex-tool unpack made.
+    Raises Error with the reason when it cannot be read or is no manifest."""

@@ -158,6 +158,53 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The work folder's manifest (WORK/varnex-work.json, which varnex-tool
+// unpack writes), field by field under the manifest's own names. Texts are
+// UTF-8 as the manifest shows them; each *_hex is the hexadecimal of the
+// exact bytes, as the manifest holds it. What the manifest writes as null
+// is empty here.
+struct WorkBaseFile {
+    std::string name;      // the file's name
+    std::string name_hex;
+    std::string path;      // its absolute path when unpacked
+    std::string path_hex;
+    std::int64_t size = 0;
+    std::string sha256;
+};
+
+struct WorkEntry {
+    std::int32_t record = 0;
+    std::optional<std::string> name;      // the output name; none when damaged
+    std::optional<std::string> name_hex;  // its DOS bytes in hexadecimal
+    std::optional<std::string> name_bytes;  // its DOS bytes
+    std::string result;                   // as varnex-tool list --json gives it
+    std::optional<std::int64_t> size;     // the file written, its size and digest
+    std::optional<std::string> sha256;
+    std::optional<std::string> error;
+    bool left_out = false;                  // left out by --include
+    std::optional<std::int32_t> replaced_by;  // the later entry whose file took this one's place
+};
+
+struct WorkContainer {
+    std::string folder;  // the container's file name, its folder below WORK
+    std::string folder_hex;
+    std::string mode;    // "pair", "gr" or "data"
+    std::vector<WorkBaseFile> base;  // control archive first; data file, then its index
+    std::optional<std::vector<std::string>> included;  // the --include globs; none when all were written
+    std::vector<WorkEntry> entries;
+};
+
+struct Work {
+    std::string format;     // "varnex-work 1"
+    std::string text_mode;  // "bytes" or "utf8": how the entries' names became file names
+    std::vector<WorkContainer> containers;
+};
+
+// Reads WORK/varnex-work.json, work being the work folder's path (host
+// UTF-8 text); Error with the reason when it cannot be read or is no
+// manifest of this format.
+VARNEX_API Work read_work(const std::string& work);
+
 // Copies an entry's bytes into memory the caller owns, as large as they,
 // that nothing has written yet: the host is asked first for large pages
 // under a large destination, as the library's own blocks have them, since

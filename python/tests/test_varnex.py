@@ -206,3 +206,43 @@ def test_threads_reading_one_container_agree():
             for i, got in enumerate(results if entries else []):
                 k = i % len(entries)
                 assert got == expected[k:] + expected[:k], where
+
+
+def as_written(work):
+    """The record as the manifest's JSON writes it."""
+    def entry(e):
+        assert e.name_hex == (e.name_bytes.hex() if e.name_bytes is not None else None)
+        return {"record": e.record, "name": e.name, "name_hex": e.name_hex, "result": e.result, "size": e.size,
+                "sha256": e.sha256, "error": e.error, "left_out": e.left_out, "replaced_by": e.replaced_by}
+
+    return {
+        "format": work.format, "text_mode": work.text_mode,
+        "containers": [{
+            "folder": c.folder, "folder_hex": c.folder_hex, "mode": c.mode,
+            "base": [{"name": b.name, "name_hex": b.name_hex, "path": b.path, "path_hex": b.path_hex,
+                      "size": b.size, "sha256": b.sha256} for b in c.base],
+            "included": c.included, "entries": [entry(e) for e in c.entries]} for c in work.containers],
+    }
+
+
+@pytest.mark.parametrize("extra", [[], ["--include", "*.MAG"]], ids=["all", "included"])
+def test_read_work_agrees_with_the_manifest_unpack_wrote(extra, tmp_path):
+    game = ["-c", DEMO / "stage/CG.AGK", DEMO / "stage/STAGE.BGK", "-c", DEMO / "gr/CG.AGK", DEMO / "gr/GR.BGK",
+            DEMO / "main/MAIN.DAT"]
+    assert tool("unpack", *game, "-o", "w", *extra, cwd=tmp_path).returncode == 0
+    doc = json.loads((tmp_path / "w/varnex-work.json").read_text())
+    for path in (tmp_path / "w", str(tmp_path / "w"), os.fsencode(tmp_path / "w")):
+        assert as_written(varnex.read_work(path)) == doc
+
+
+@pytest.mark.parametrize("text,reason", [
+    (None, "there is none"),
+    ('{"format": "something else"}', 'it is no "varnex-work 1" manifest'),
+    ('{"format": "varnex-work 1", "text_mode": "bytes", "containers": 3}', '"containers" is no list'),
+])
+def test_read_work_refuses_what_is_no_manifest(text, reason, tmp_path):
+    (tmp_path / "w").mkdir()
+    if text is not None:
+        (tmp_path / "w/varnex-work.json").write_text(text)
+    with pytest.raises(varnex.Error, match=reason):
+        varnex.read_work(tmp_path / "w")

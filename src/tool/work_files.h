@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "tool/work_manifest.h"
+#include "pack/work_manifest.h"
 
 namespace varnex {
 

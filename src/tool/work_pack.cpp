@@ -20,13 +20,10 @@
 #include "platform/sha256.h"
 #include "tool/pack_report.h"
 #include "tool/work_files.h"
-#include "tool/work_manifest.h"
+#include "pack/work_manifest.h"
 
 namespace varnex {
 namespace {
-
-// The largest manifest worth reading: far beyond any game's.
-constexpr size_t kManifestLimit = size_t{256} << 20;
 
 struct Work {
     Manifest manifest;
@@ -37,18 +34,8 @@ bool load_work(const WorkOptions& options, Work& work, std::ostream& err) {
     const TextMode dos = options.text;
     work.host = work_host_path(options.work, dos);
     const std::string path = below(work.host, kManifestName);
-    std::vector<uint8_t> bytes;
     std::string why;
-    switch (read_whole_file(path, kManifestLimit, bytes)) {
-        case WholeFile::read: break;
-        case WholeFile::too_large: why = "it is larger than any manifest"; break;
-        case WholeFile::cut_short: why = "it was cut short while it was read"; break;
-        case WholeFile::failed:
-            why = errno == ENOENT ? "there is none: this is no work folder that unpack made" : std::strerror(errno);
-            break;
-    }
-    if (why.empty() && !parse_manifest(std::string(bytes.begin(), bytes.end()), work.manifest, why)) {}
-    if (why.empty()) return true;
+    if (read_manifest_file(path, work.manifest, why)) return true;
     err << "varnex-tool: " << printable(below(options.work, kManifestName), options.text) << ": " << why << "\n";
     return false;
 }

@@ -1,4 +1,4 @@
-#include "tool/work_manifest.h"
+#include "pack/work_manifest.h"
 
 #include <gtest/gtest.h>
 

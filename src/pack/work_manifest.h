@@ -60,6 +60,10 @@ std::string manifest_json(const Manifest& manifest);
 // format or a field is missing or of the wrong type.
 bool parse_manifest(const std::string& text, Manifest& manifest, std::string& why);
 
+// The manifest in the file at host_path, read whole and parsed; false with
+// why (English) when it cannot be read or is no manifest.
+bool read_manifest_file(const std::string& host_path, Manifest& manifest, std::string& why);
+
 const char* mode_name(ManifestMode mode);
 
 }  // namespace varnex

@@ -1,14 +1,20 @@
-#include "tool/work_manifest.h"
+#include "pack/work_manifest.h"
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "base/hex_text.h"
 #include "output/output_file.h"
+#include "platform/file_system.h"
 
 namespace varnex {
 namespace {
 
 using nlohmann::ordered_json;
+
+// The largest manifest worth reading: far beyond any game's.
+constexpr size_t kManifestLimit = size_t{256} << 20;
 
 ordered_json optional_text(const std::optional<std::string>& s) {
     return s ? ordered_json(*s) : ordered_json(nullptr);
@@ -195,6 +201,19 @@ bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
         return false;
     }
     return true;
+}
+
+bool read_manifest_file(const std::string& host_path, Manifest& manifest, std::string& why) {
+    std::vector<uint8_t> bytes;
+    switch (read_whole_file(host_path, kManifestLimit, bytes)) {
+        case WholeFile::read: break;
+        case WholeFile::too_large: why = "it is larger than any manifest"; return false;
+        case WholeFile::cut_short: why = "it was cut short while it was read"; return false;
+        case WholeFile::failed:
+            why = errno == ENOENT ? "there is none: this is no work folder that unpack made" : std::strerror(errno);
+            return false;
+    }
+    return parse_manifest(std::string(bytes.begin(), bytes.end()), manifest, why);
 }
 
 }  // namespace varnex
