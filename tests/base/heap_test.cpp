@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
-#include <latch>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -128,12 +128,16 @@ TEST(Heaps, ABlockIsCountedInTheHeapItCameFromUntilReleased) {
 // step, whatever the other holds at that moment.
 TEST(Heaps, RunsOnTwoThreadsKeepTheirFiguresApart) {
     constexpr int kRounds = 2000;
-    std::latch start(2);
+    // Both start together. Not a std::latch: the Windows build's C++ library
+    // waits on an atomic through a shared pool of waiters that can miss a
+    // wake-up on hosts without a futex, and the test then hangs under wine.
+    std::atomic<int> arrived{0};
     std::vector<std::string> faults(2);
     auto run = [&](int which) {
         Heap heap(1000000u + static_cast<uint32_t>(which) * 1000u);
         const int32_t step = which == 0 ? 7 : 11;
-        start.arrive_and_wait();
+        arrived.fetch_add(1);
+        while (arrived.load() < 2) std::this_thread::yield();
         std::vector<Block> held;
         uint32_t expected = 0;
         for (int r = 0; r < kRounds && faults[which].empty(); ++r) {
