@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/json_fields.h"
 #include "support/formats.h"
 #include "support/sample_containers.h"
 #include "support/scratch.h"
@@ -19,12 +20,6 @@ namespace varnex::test {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
-
-template <class T>
-json or_null(const std::optional<T>& v) {
-    return v ? json(*v) : json(nullptr);
-}
 
 // An entry as the tool's JSON has it, but for name_hex.
 json as_listed(const Entry& e) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "api/json_fields.h"
 #include "support/formats.h"
 #include "support/sample_containers.h"
 #include "support/scratch.h"
@@ -18,12 +19,6 @@ namespace varnex::test {
 namespace {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
-
-template <class T>
-json or_null(const std::optional<T>& v) {
-    return v ? json(*v) : json(nullptr);
-}
 
 // The record as the manifest's JSON writes it.
 json as_written(const Work& w) {
