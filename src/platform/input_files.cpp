@@ -24,9 +24,9 @@ private:
 }  // namespace
 
 const InputFiles& host_files(TextMode text) {
-    static const HostFiles dos_texts(TextMode::bytes);
-    static const HostFiles host_texts(TextMode::utf8);
-    return text == TextMode::bytes ? dos_texts : host_texts;
+    static const HostFiles bytes_mode(TextMode::bytes);
+    static const HostFiles utf8_mode(TextMode::utf8);
+    return text == TextMode::bytes ? bytes_mode : utf8_mode;
 }
 
 }  // namespace varnex
