@@ -17,16 +17,26 @@ bool file_holds(const std::string& host_path, std::span<const uint8_t> bytes) {
     uint64_t size = 0;
     bool same = descriptor_status(fd, kind, size) && kind == DescriptorKind::regular && size == bytes.size();
     // In pieces that stay in the cache, compared as they come.
-    static thread_local uint8_t piece[1 << 16];
+    // Each read asks for one byte more than is left, so that the read that
+    // reaches the end also shows whether anything follows: a regular file
+    // gives less than asked only at its end.
+    static thread_local uint8_t piece[(1 << 16) + 1];
     size_t done = 0;
-    while (same && done < bytes.size()) {
-        const long n = read_descriptor(fd, piece, std::min(sizeof piece, bytes.size() - done));
-        same = n > 0 && std::memcmp(piece, bytes.data() + done, static_cast<size_t>(n)) == 0;
-        if (n > 0) done += static_cast<size_t>(n);
+    while (same) {
+        const size_t left = bytes.size() - done;
+        const long n = read_descriptor(fd, piece, std::min(sizeof piece, left + 1));
+        if (n <= 0) {
+            same = n == 0 && left == 0;
+            break;
+        }
+        const size_t got = static_cast<size_t>(n);
+        same = got <= left && std::memcmp(piece, bytes.data() + done, got) == 0;
+        done += got;
+        if (same && got < std::min(sizeof piece, left + 1)) {
+            same = done == bytes.size();
+            break;
+        }
     }
-    // Nothing after the bytes.
-    uint8_t extra;
-    same = same && read_descriptor(fd, &extra, 1) == 0;
     close_descriptor(fd);
     return same;
 }
@@ -49,16 +59,19 @@ WholeFile read_whole_file(const std::string& host_path, size_t limit, std::vecto
     } else {
         // One byte more than it had, to see it grow past the limit.
         const size_t expected = static_cast<size_t>(size);
+        const size_t room = std::min(expected + 1, limit + 1);
         // On small pages the faults of a 16 MiB buffer cost more than its reading.
-        bytes.reserve(std::min(expected + 1, limit + 1));
+        bytes.reserve(room);
         advise_huge_pages(bytes.data(), bytes.capacity());
-        bytes.resize(bytes.capacity());
         // Whole in one read, or in pieces for a reader that uses them as
-        // they come.
-        const size_t piece = arrived ? size_t{2} << 20 : bytes.size();
+        // they come. The buffer grows (within its room, so it never moves)
+        // by the piece about to be read: the first piece is on its way
+        // before the rest of the buffer is touched.
+        const size_t piece = arrived ? size_t{2} << 20 : room;
         size_t done = 0;
-        while (done < bytes.size()) {
-            const long n = read_descriptor(fd, bytes.data() + done, std::min(piece, bytes.size() - done));
+        while (done < room) {
+            bytes.resize(std::min(room, done + piece));
+            const long n = read_descriptor(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0) {
                 outcome = WholeFile::failed;
                 break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -56,6 +57,32 @@ TEST(WholeFiles, ReadWithinTheLimitOrNotAtAll) {
     }
 }
 
+// A reader told of the pieces as they come sees its bytes where they will
+// stay, growing only at their end, and the last telling is the whole file.
+TEST(WholeFiles, PiecesArriveInPlaceUntilTheFileIsWhole) {
+    test::ScratchDir dir;
+    Bytes bytes(5u << 20);  // more than two pieces
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + i / 4093);
+    test::write_file(dir / "F", bytes);
+    std::vector<uint8_t> got;
+    const uint8_t* at = nullptr;
+    size_t told = 0;
+    int pieces = 0;
+    const ArrivingBytes arrived = [&](const uint8_t* data, size_t done) {
+        if (at == nullptr) at = data;
+        EXPECT_EQ(data, at);
+        EXPECT_GT(done, told);
+        EXPECT_TRUE(std::equal(data + told, data + done, bytes.begin() + static_cast<std::ptrdiff_t>(told)));
+        told = done;
+        ++pieces;
+    };
+    ASSERT_EQ(read_whole_file(dir / "F", bytes.size(), got, arrived), WholeFile::read);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(got.data(), at);
+    EXPECT_EQ(told, bytes.size());
+    EXPECT_GE(pieces, 3);
+}
+
 Bytes flipped(Bytes bytes, size_t at) {
     bytes.at(at) ^= 0x80;
     return bytes;
@@ -81,6 +108,27 @@ TEST(WholeFiles, HoldsOnlyTheSameBytes) {
     test::write_file(dir / "EMPTY", {});
     EXPECT_TRUE(file_holds(dir / "EMPTY", {}));
     EXPECT_FALSE(file_holds(dir / "SAME", {}));
+}
+
+// Where the end of the bytes falls against the pieces of the comparison (64
+// KiB) decides whether the end of the file is seen in the read that reaches
+// it or in one more: either way a byte more, or a last byte changed, is told.
+TEST(WholeFiles, HoldsTellsTheEndWhereverItFalls) {
+    test::ScratchDir dir;
+    const Bytes sample = sample_bytes();
+    for (const size_t size : {size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{131072}, size_t{131073}}) {
+        SCOPED_TRACE(size);
+        const Bytes bytes(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(size));
+        Bytes longer = bytes;
+        longer.push_back(0);
+        test::write_file(dir / "SAME", bytes);
+        test::write_file(dir / "LAST", flipped(bytes, size - 1));
+        test::write_file(dir / "LONGER", longer);
+        EXPECT_TRUE(file_holds(dir / "SAME", bytes));
+        EXPECT_FALSE(file_holds(dir / "LAST", bytes));
+        EXPECT_FALSE(file_holds(dir / "LONGER", bytes));
+        EXPECT_FALSE(file_holds(dir / "SAME", longer));
+    }
 }
 
 #ifndef _WIN32
