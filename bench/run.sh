@@ -105,6 +105,9 @@ cmd arc_varnex    "$out" "$varnex" stored/CG.AGK stored/BIG.BGK "$out"
 cmd arc_cp        "$out" cp -R stored/arc/. "$out"
 cmd arc_tar       "$out" tar -xf stored/arc.tar -C "$out"
 cmd arc_pack      "$out" "$pack" stored/CG.AGK stored/BIG.BGK stored/arc "$out"
+# What any rebuild of the archive spends at the least: read whole, written
+# to one new file and synced before it takes its name.
+cmd arc_synced    "$out" "$pack" --synced-copy stored/BIG.BGK "$out"
 cmd arc_copy      "$out" "$copy" archive stored/BIG.BGK "$out"
 cmd dat_varnex    "$out" "$varnex" stored/MAIN.DAT "$out"
 cmd dat_cp        "$out" cp -R stored/dat/. "$out"
@@ -220,6 +223,10 @@ versus "stored data file 2,000 of 16-200 bytes: vs cp -R" small_varnex small_cp 
 versus "type F end to end: vs lz4 -d" tf_varnex tf_lz4 ">= 1.3x lz4 -d" ">=" 1.3
 versus "plane end to end: vs lz4 -d" pl_varnex pl_lz4 ">= 1.3x lz4 -d" ">=" 1.3
 versus "repack unedited 16 MiB archive: vs varnex" arc_pack arc_varnex ">= 1.3x varnex" ">=" 1.3
+# The repack against its floor, and the floor against varnex: the most the
+# row above can read while the output is on the disk before it is named.
+versus "repack unedited 16 MiB archive: vs a synced copy of it" arc_pack arc_synced ""
+versus "synced copy of the 16 MiB archive: vs varnex" arc_synced arc_varnex ""
 versus "stored data file 2,000 of 64 B-32 KiB: vs cp -R" dat_varnex dat_cp ">= 0.75x cp -R" ">=" 0.75
 versus "10,000 files over lower-case names: vs empty" case_empty case_lower "<= 1.5x empty" "<=" 1.5
 # lower / empty is a cost, not a speed: the smaller the better.
