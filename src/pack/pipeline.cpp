@@ -51,7 +51,7 @@ PackOutcome pack_in_memory(Heap& heap, const PackInput& input, std::vector<Bytes
     for (const Slot& s : work.slots)
         if (s.damaged && s.state == SlotState::kept)
             outcome.kept_damaged.push_back(finding(record_subject(s.record),
-                                                   "damaged, kept as the base stores it (varnex stops there)", {},
+                                                   "damaged, kept as the base stores it", {},
                                                    s.damage));
     outcome.summary = summary_of(work);
     rebuilt = std::move(work.result);

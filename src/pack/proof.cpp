@@ -91,7 +91,8 @@ void hold_damaged(PackWork& work, const OpenedContainer& result, Slot& s, const 
         const bool past_end = int64_t{s.offset} + s.stored_size > static_cast<int64_t>(work.input.base[data].bytes.size());
         return work.refuse(&s, subject,
                            past_end ? "pack keeps this damaged entry as the base stores it, but its record reaches "
-                                      "past the base's end, where the rebuilt container lays new data"
+                                      "past the base's end, and the rebuilt container would grow into it: only "
+                                      "edits that fit in their entries' places can be packed"
                                     : "pack keeps this damaged entry as the base stores it, but the rebuilt "
                                       "container would change its stored bytes");
     }

@@ -100,7 +100,7 @@ TEST(WorkFolderDamaged, AnEditedGameWithADamagedEntryPacksAndStopsWhereTheBaseSt
     r = run_tool({"pack", "work", "-o", "out", "-v"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("STAGE.BGK: kept record 2: damaged, kept as the base stores it (varnex stops there): "),
+    EXPECT_NE(r.out.find("STAGE.BGK: kept record 2: damaged, kept as the base stores it: "),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("STAGE.BGK: 2 unchanged, 2 changed, 0 added, 1 kept (not in the directory; 1 of them "

@@ -206,7 +206,8 @@ TEST(DamagedBaseRefused, NewDataWhereAKeptDamagedEntryReachesPastTheEnd) {
     const PackRun r = f.pack();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("varnex-tool: record 1: pack keeps this damaged entry as the base stores it, but its record "
-                         "reaches past the base's end, where the rebuilt container lays new data\n"),
+                         "reaches past the base's end, and the rebuilt container would grow into it: only edits that "
+                         "fit in their entries' places can be packed\n"),
               std::string::npos)
         << r.err;
     EXPECT_TRUE(f.output().empty());
