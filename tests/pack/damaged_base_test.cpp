@@ -19,13 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-Bytes text_like(size_t size) {
-    std::string s;
-    for (size_t i = 0; s.size() < size; ++i) s += (i % 3 == 0) ? "castle gate " : (i % 3 == 1) ? "at dawn " : "night ";
-    s.resize(size);
-    return bytes_of(s);
-}
-
 // A type F stream whose reference reaches before the first output byte.
 Bytes bad_type_f() { return TypeFWriter().literal(1).reference(4, 3).finish(); }
 
@@ -38,9 +31,7 @@ Bytes cut_sprite(uint8_t kind) {
 
 // Files: BSTAQ000, BSTAF001 (damaged), BSTAQ002, BSTAX003.SGD.
 void write_pair(const PackFixture& f) {
-    ArchiveWriter control;
-    control.add('P', palette_block(3));
-    control.write(f.base("CG.AGK"));
+    f.write_control();
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     conv.add('F', bad_type_f());
@@ -52,9 +43,7 @@ void write_pair(const PackFixture& f) {
 // Files: BSTAQ000, BSTAQ001 whose record claims 400 bytes more than the
 // archive holds (damaged: the last data, cut short).
 void write_cut_pair(const PackFixture& f) {
-    ArchiveWriter control;
-    control.add('P', palette_block(3));
-    control.write(f.base("CG.AGK"));
+    f.write_control();
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     const int last = conv.add('Q', plain_data(100, 2));
@@ -217,9 +206,7 @@ TEST(DamagedBaseRefused, NewDataWhereAKeptDamagedEntryReachesPastTheEnd) {
 // end goes after the end, not into a gap up to where the record pointed.
 TEST(DamagedBaseReplaced, APlacePastTheEndIsNotFilledUpTo) {
     PackFixture f;
-    ArchiveWriter control;
-    control.add('P', palette_block(3));
-    control.write(f.base("CG.AGK"));
+    f.write_control();
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     const int far = conv.add('Q', plain_data(10));
