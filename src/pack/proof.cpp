@@ -81,7 +81,7 @@ std::span<const uint8_t> stored_part(std::span<const uint8_t> container, int32_t
 // the same stored bytes, and the same failure (or refused name) when the
 // result is converted, so that varnex stops there as it stops on the base.
 void hold_damaged(PackWork& work, const OpenedContainer& result, Slot& s, const LoadedEntry& e) {
-    const Subject subject{"record " + std::to_string(s.record), SubjectForm::none};
+    const Subject subject = record_subject(s.record);
     const size_t data = work.input.mode == PackMode::data ? 0 : 1;
     const DirEntry now = result.record(s.record);
     const std::span<const uint8_t> before = stored_part(work.input.base[data].bytes, s.offset, s.stored_size);
