@@ -57,6 +57,16 @@ void write_cut_pair(const PackFixture& f) {
     write_file(f.base("STAGE.BGK"), bytes);
 }
 
+// The same in a shared directory (GR): BGRQ001, BGRF002 (damaged), BGRQ003.
+void write_shared(const PackFixture& f) {
+    SharedPairWriter pair(0);
+    pair.add_control('P', palette_block(4));
+    pair.add_conversion('Q', plain_data(300));
+    pair.add_conversion('F', bad_type_f());
+    pair.add_conversion('Q', plain_data(200, 7));
+    pair.write(f.base("CG.AGK"), f.base("GR.BGK"));
+}
+
 // Files: PAL.BIN, HERO.SGN (damaged: a sprite set cut short), A:B.TXT
 // (damaged: a name varnex refuses to write under), README.TXT.
 void write_data(const PackFixture& f) {
@@ -81,6 +91,7 @@ Bytes sound_sprite_set(const PackFixture& f) {
 
 const std::vector<std::string> kPair = {"CG.AGK", "STAGE.BGK"};
 const std::vector<std::string> kData = {"GAME.DAT"};
+const std::vector<std::string> kShared = {"CG.AGK", "GR.BGK"};
 
 // varnex-tool's listing of the containers below dir (relative to the
 // fixture), each entry with the stored bytes its record points to.
@@ -118,6 +129,8 @@ std::vector<Case> cases() {
          [](const PackFixture& f) { f.write("BSTAQ000", plain_data(100, 9)); }, {0}, 1},
         {"pair_damaged_entry_replaced", write_pair, kPair,
          [](const PackFixture& f) { f.write("BSTAF001", text_like(2500)); }, {1}, 0},
+        {"shared_directory_entry_after_the_damaged_one", write_shared, kShared,
+         [](const PackFixture& f) { f.write("BGRQ003", plain_data(900, 5)); }, {3}, 1},
         // In place: the data that reaches past the end stays so.
         {"cut_short_entry_kept_past_an_edit_in_place", write_cut_pair, kPair,
          [](const PackFixture& f) { f.write("BSTAQ000", plain_data(250, 4)); }, {0}, 1},
