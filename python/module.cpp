@@ -26,25 +26,23 @@ namespace {
     throw py::error_already_set();
 }
 
-// A new bytes object holding bytes, for a caller without the GIL: the
-// object is made empty under the GIL and filled in place after it, the one
-// copy of the bytes. No other thread sees it before it is returned.
-py::object filled_bytes(std::span<const std::uint8_t> bytes) {
-    py::object made;
-    char* into = nullptr;
-    {
-        const py::gil_scoped_acquire locked;
-        made = py::reinterpret_steal<py::object>(
-            PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(bytes.size())));
-        if (!made) throw py::error_already_set();
-        into = PyBytes_AS_STRING(made.ptr());
-    }
-    varnex::copy_bytes(bytes, into);
-    return made;
+// A new bytes object of size bytes for a caller without the GIL, and where
+// to write them: the object is made empty under the GIL and filled in place
+// after it, without it. No other thread sees it before it is returned.
+char* empty_bytes(size_t size, py::object& made) {
+    const py::gil_scoped_acquire locked;
+    made = py::reinterpret_steal<py::object>(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+    if (!made) throw py::error_already_set();
+    return PyBytes_AS_STRING(made.ptr());
 }
 
-py::bytes as_bytes(const std::vector<std::uint8_t>& bytes) {
-    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+// A new bytes object holding bytes, for a caller without the GIL: the one
+// copy of the bytes.
+py::object filled_bytes(std::span<const std::uint8_t> bytes) {
+    py::object made;
+    char* into = empty_bytes(bytes.size(), made);
+    varnex::copy_bytes(bytes, into);
+    return made;
 }
 
 // bytes, bytearray or memoryview.
@@ -195,14 +193,17 @@ PYBIND11_MODULE(varnex, m) {
         .def(
             "raw",
             [](const PyEntry& e) {
-                std::vector<std::uint8_t> bytes;
+                const varnex::Container& c = e.container->get();
+                const varnex::Entry& entry = e.get();
+                py::object bytes;
                 try {
+                    // Read from the container straight into the new object.
                     py::gil_scoped_release unlocked;
-                    bytes = e.container->get().raw(e.get());
+                    c.raw(entry, [&](size_t size) -> void* { return empty_bytes(size, bytes); });
                 } catch (const varnex::Error& err) {
                     raise("DamagedEntry", err.what());
                 }
-                return as_bytes(bytes);
+                return bytes;
             },
             "The stored bytes as the container holds them.")
         .def("__repr__", [](const PyEntry& e) {
@@ -282,8 +283,15 @@ PYBIND11_MODULE(varnex, m) {
                                                                         " not round-trip";
                     raise("PackRefused", message, refusals);
                 }
+                std::vector<py::object> made;
+                {
+                    // Each rebuilt container is copied once, into its object.
+                    py::gil_scoped_release unlocked;
+                    for (const auto& [name, bytes] : r.containers) made.push_back(filled_bytes(bytes));
+                }
                 py::dict out;
-                for (const auto& [name, bytes] : r.containers) out[py::str(name)] = as_bytes(bytes);
+                auto object = made.begin();
+                for (const auto& [name, bytes] : r.containers) out[py::str(name)] = std::move(*object++);
                 return out;
             },
             py::arg("files"),

@@ -61,6 +61,7 @@ def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
     subprocess.run([PREFIX / "bin" / "varnex", *words, str(tmp_path)], env=UTF8, capture_output=True)
     held = varnex.from_bytes(*[(w, pathlib.Path(w).read_bytes()) for w in words] +
                              ([] if len(words) == 2 else [("X.IDX", pathlib.Path(words[0][:-3] + "IDX").read_bytes())]))
+    stored_in = pathlib.Path(words[-1]).read_bytes()  # the conversion archive or the data file
     for c in (varnex.open(*words), held):
         assert (c.mode, c.containers, c.directory_bytes, c.palette) == (
             doc["mode"], doc["containers"], doc["directory_bytes"], doc["palette"])
@@ -77,7 +78,7 @@ def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
             written = tmp_path / e.name
             if written.exists():  # varnex stops at the first damaged entry
                 assert data == written.read_bytes(), e.name
-            assert len(e.raw()) == e.stored_size
+            assert e.raw() == stored_in[e.offset:e.offset + e.stored_size]
         assert [e.record for e in c.test()] == [e.record for e in entries if e.result == "damaged"]
         assert (not c.test() and c.palette is not None) == (tool("test", *words, cwd=where).returncode == 0)
 
