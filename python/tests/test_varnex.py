@@ -6,6 +6,7 @@ import json
 import os
 import pathlib
 import subprocess
+import sys
 import threading
 
 import pytest
@@ -46,6 +47,17 @@ def as_listed(e):
 def test_the_installed_module_is_imported():
     assert pathlib.Path(varnex.__file__).is_relative_to(PREFIX)
     assert pathlib.Path(varnex.__file__).with_name("varnex.pyi").exists()
+
+
+def test_the_installed_stubs_describe_the_module(tmp_path):
+    # mypy's stubtest: every name, class, property and attribute of the
+    # stubs against the module as it runs, but for the allowlist's reasons.
+    installed = str(pathlib.Path(varnex.__file__).parent)
+    allowlist = pathlib.Path(__file__).parent.parent / "stubtest_allowlist.txt"
+    r = subprocess.run([sys.executable, "-m", "mypy.stubtest", "--allowlist", str(allowlist), "varnex"],
+                       env={**os.environ, "MYPYPATH": installed, "MYPY_CACHE_DIR": str(tmp_path / "cache")},
+                       cwd=tmp_path, capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
 
 
 @pytest.mark.parametrize("where,words", SETS, ids=[d.name for d, _ in SETS])
