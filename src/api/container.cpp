@@ -317,7 +317,7 @@ void Container::raw(const Entry& entry, const std::function<void*(size_t)>& into
     if (!source || !source->seek(e.offset)) throw Error("the entry's stored bytes cannot be read");
     const auto count = static_cast<size_t>(e.stored_size);
     auto* dst = static_cast<uint8_t*>(into(count));
-    // Fresh memory, as copy_bytes takes it.
+    // Large pages under a large destination, as copy_bytes gives them.
     if (count > 0) advise_huge_pages(dst, count);
     if (source->read(dst, count) != count) throw Error("the entry's stored bytes cannot be read");
 }
