@@ -262,12 +262,18 @@ PYBIND11_MODULE(varnex, m) {
             "The damaged entries, as varnex-tool test lists them.")
         .def(
             "pack",
-            [](const PyContainer& c, const py::dict& files) {
+            [](const PyContainer& c, const py::object& files) {
+                // Any mapping, as a dict is taken.
+                static const auto* mapping = new py::object(py::module_::import("collections.abc").attr("Mapping"));
+                if (!py::isinstance(files, *mapping)) throw py::type_error("pack takes a mapping of names to bytes");
                 std::map<std::string, std::vector<std::uint8_t>> edited;
-                for (const auto& [name, bytes] : files) {
+                for (const py::handle item : files.attr("items")()) {
+                    const auto pair = item.cast<py::tuple>();
+                    if (pair.size() != 2) throw py::type_error("a mapping's items are (name, bytes) pairs");
+                    const py::handle name = pair[0];
                     const std::string key = py::isinstance<py::bytes>(name) ? name.cast<std::string>()
                                                                              : py::str(name).cast<std::string>();
-                    edited[key] = bytes_of(bytes);
+                    edited[key] = bytes_of(pair[1]);
                 }
                 varnex::PackResult r;
                 {

@@ -3,7 +3,7 @@
 varnex-tool do."""
 
 import os
-from typing import Iterator, Literal, TypedDict, Union
+from typing import Iterator, Literal, Mapping, TypedDict, Union, overload
 
 __version__: str
 
@@ -78,7 +78,13 @@ class Container(metaclass=_Native):
         """The entry varnex writes under this output name, case-blind as on DOS; KeyError otherwise."""
     def test(self) -> list[Entry]:
         """The damaged entries, as varnex-tool test lists them."""
-    def pack(self, files: dict[str | bytes, _Bytes]) -> dict[str, bytes]:
+    # Names as str, as bytes, or both.
+    @overload
+    def pack(self, files: Mapping[str, _Bytes]) -> dict[str, bytes]: ...
+    @overload
+    def pack(self, files: Mapping[bytes, _Bytes]) -> dict[str, bytes]: ...
+    @overload
+    def pack(self, files: Mapping[str | bytes, _Bytes]) -> dict[str, bytes]:
         """The containers rebuilt with these files ({output name: bytes}), proven as varnex-tool
         pack proves them: {container file name: bytes}. Raises PackRefused(refusals)."""
     def close(self) -> None:

@@ -8,6 +8,7 @@ import pathlib
 import subprocess
 import sys
 import threading
+import types
 
 import pytest
 
@@ -56,6 +57,20 @@ def test_the_installed_stubs_describe_the_module(tmp_path):
     allowlist = pathlib.Path(__file__).parent.parent / "stubtest_allowlist.txt"
     r = subprocess.run([sys.executable, "-m", "mypy.stubtest", "--allowlist", str(allowlist), "varnex"],
                        env={**os.environ, "MYPYPATH": installed, "MYPY_CACHE_DIR": str(tmp_path / "cache")},
+                       cwd=tmp_path, capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
+def test_typed_scripts_check_against_the_installed_stubs(tmp_path):
+    # mypy --strict on a typed script of the module's every use, and on the
+    # README's example: the stubs type them as such scripts are written.
+    readme = (pathlib.Path(__file__).parents[2] / "README.md").read_text()
+    example = readme.split("## Python", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    (tmp_path / "readme_example.py").write_text(example)
+    scripts = [str(pathlib.Path(__file__).with_name("typed_use.py")), str(tmp_path / "readme_example.py")]
+    r = subprocess.run([sys.executable, "-m", "mypy", "--strict", *scripts],
+                       env={**os.environ, "MYPYPATH": str(pathlib.Path(varnex.__file__).parent),
+                            "MYPY_CACHE_DIR": str(tmp_path / "cache")},
                        cwd=tmp_path, capture_output=True, text=True)
     assert r.returncode == 0, r.stdout + r.stderr
 
@@ -151,7 +166,9 @@ def test_pack_refusals():
             c.pack({"readme.txt": b"", "MY MAP.TXT": b"a name with a space"})
         assert len(refused.value.refusals) == 2
         assert all(isinstance(r, str) and r for r in refused.value.refusals)
-        rebuilt = c.pack({"NEW.TXT": bytearray(b"added")})
+        with pytest.raises(TypeError):
+            c.pack([("NEW.TXT", b"added")])
+        rebuilt = c.pack(types.MappingProxyType({"NEW.TXT": bytearray(b"added")}))
         assert set(rebuilt) == {"MAIN.DAT", "MAIN.IDX"}
         assert varnex.from_bytes(("MAIN.DAT", rebuilt["MAIN.DAT"]), ("MAIN.IDX", rebuilt["MAIN.IDX"]))["NEW.TXT"].read() \
             == b"added"
