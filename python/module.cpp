@@ -66,6 +66,11 @@ std::string host_path(const py::handle& path) {
 // The most bytes of its entries that a container keeps from its opening
 // for their first read.
 constexpr size_t kFirstReads = 64u << 20;
+// The largest stored entry kept so. Loading one again costs its calls
+// (about 5 us for the path checks, the directory and the data); holding
+// its bytes costs fresh memory (about 0.6 us a KiB, for the pages first
+// touched): below this size holding is cheaper.
+constexpr size_t kKeptStored = 8u << 10;
 
 class PyContainer {
 public:
@@ -81,13 +86,15 @@ public:
     // Opens with open(each): each converted entry's bytes as the opening
     // loaded them kept, while they fit, for the entry's first read (a script
     // reads each entry once, in order), so that reading everything converts
-    // each once. A stored entry is read anew: reading its bytes again costs
-    // less than holding them all at once in fresh memory until then.
+    // each once. A larger stored entry is read anew: reading its bytes
+    // again costs less than holding them all at once in fresh memory until
+    // then.
     template <class Open>
     void open(Open&& open) {
         size_t kept = 0;
         const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
-            const bool keep = !e.damaged() && e.result != "stored" && bytes.size() <= kFirstReads - kept;
+            const bool keep = !e.damaged() && (e.result != "stored" || bytes.size() <= kKeptStored) &&
+                              bytes.size() <= kFirstReads - kept;
             py::object first = keep ? filled_bytes(bytes) : py::object();
             // The opening converts without the GIL; the list takes it.
             const py::gil_scoped_acquire locked;
