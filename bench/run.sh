@@ -137,6 +137,8 @@ cmd arc_python    - "${python_read[@]}" stored/CG.AGK stored/BIG.BGK
 cmd tf_python     - "${python_read[@]}" typef/CG.AGK typef/TF.BGK
 cmd py_start      - "${python_read[@]}"
 cmd tool_start    - "$tool" --version
+cmd dat_test      - "$tool" test stored/MAIN.DAT
+cmd small_test    - "$tool" test tiny/SMALL.DAT
 cmd tiny_arc      "$out" "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
 cmd tiny_arc_copy "$out" "$copy" archive tiny/TINY.BGK "$out"
 cmd tiny_dat      "$out" "$varnex" tiny/TINY.DAT "$out"
@@ -170,6 +172,10 @@ for ((round = 1; round <= rounds; round++)); do
   T[arc_own,$round]=$(own_time stored/CG.AGK stored/BIG.BGK)
   printf ' tf_own' >&2
   T[tf_own,$round]=$(own_time typef/CG.AGK typef/TF.BGK)
+  printf ' dat_own' >&2
+  T[dat_own,$round]=$(own_time stored/MAIN.DAT)
+  printf ' small_own' >&2
+  T[small_own,$round]=$(own_time tiny/SMALL.DAT)
   printf '\n' >&2
 done
 
@@ -255,16 +261,19 @@ versus "Python's start and import, no containers: vs varnex-tool --version" tool
 # The script's own work (the opening and the reads), which leaves out the
 # interpreter's start and the module's import: against the tool's whole
 # process, and against the tool's process beyond its start.
-versus "Python's own work, stored archive: vs varnex-tool test" arc_test arc_own "<= 1.2x test" "<=" 1.2
-versus "Python's own work, type F: vs varnex-tool test" tf_test tf_own "<= 1.2x test" "<=" 1.2
 beyond_tool_start() {
   local r; for ((r = 1; r <= rounds; r++)); do
     awk -v a="${T[$1,$r]}" -v b="${T[$2,$r]}" -v s="${T[tool_start,$r]}" 'BEGIN {printf "%.4f ", b / (a - s)}'
   done
 }
-for w in arc tf; do
+declare -A workload=([arc]="stored archive" [tf]="type F" [dat]="stored data file 2,000 of 64 B-32 KiB"
+  [small]="stored data file 2,000 of 16-200 bytes")
+for w in arc tf dat small; do
+  versus "Python's own work, ${workload[$w]}: vs varnex-tool test" ${w}_test ${w}_own "<= 1.2x test" "<=" 1.2
+done
+for w in arc tf dat small; do
   rs=$(beyond_tool_start ${w}_test ${w}_own)
-  row "Python's own work, $([ $w = arc ] && echo stored archive || echo type F): vs varnex-tool test beyond its start" \
+  row "Python's own work, ${workload[$w]}: vs varnex-tool test beyond its start" \
     "$(fmt "$(awk -v a="$(med ${w}_test)" -v s="$(med tool_start)" 'BEGIN {print a - s}')" 4)" "$(fmt "$(med ${w}_own)" 4)" \
     "$(fmt "$(echo "$rs" | median)")" "$(echo "$rs" | spread)" ""
 done
