@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/input_files.h"
 #include "platform/host_path.h"
+#include "platform/huge_pages.h"
 #include "platform/sha256.h"
 #include "drivers/inventory_texts.h"
 #include "tool/name_glob.h"
@@ -238,7 +239,7 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
         }
         record.base.push_back(std::move(file));
     }
-    Heap heap;  // each container's own, so that any number convert at once
+    Heap heap(kHeapBudget, advise_huge_pages);  // each container's own, so that any number convert at once
     const Reading io{host_files(options.text), heap};
     const std::string folder_host = below(work_host, where.folder);
     Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters);
@@ -323,8 +324,9 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     std::optional<ProgressLine> progress;
     if (options.progress && !options.quiet) progress.emplace(counters);
     std::vector<std::thread> workers;
-    for (unsigned j = 1; j < jobs; ++j) workers.emplace_back(work_on);
-    if (jobs == 1) work_on();
+    // N containers at once take N workers: this thread only hands their
+    // lines on, which it does while they work, even with one worker.
+    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work_on);
 
     // The lines of each container as soon as those before it are through.
     bool failed = false;
