@@ -89,10 +89,11 @@ struct ContainerRun {
 class Unpacker final : public InventoryVisitor {
 public:
     Unpacker(const UnpackOptions& options, const std::string& word, const std::string& folder_host,
-             std::string folder_dos, ManifestContainer& record, ContainerRun& run, UnpackCounters& counters)
+             std::string folder_dos, ManifestContainer& record, ContainerRun& run, UnpackCounters& counters,
+             long long expected)
         : options_(options), word_(word), folder_host_(folder_host),
           target_{std::move(folder_dos), never_short, options.text, std::nullopt}, record_(record), run_(run),
-          counters_(counters) {}
+          counters_(counters), expected_(expected) {}
 
     bool opened = false;
 
@@ -162,6 +163,7 @@ private:
     void skip(const std::string& why) {
         error_line(why + "; skipped");
         run_.failed = true;
+        counters_.entries_all.fetch_sub(expected_, std::memory_order_relaxed);
     }
     void error_line(const std::string& what) {
         run_.err += "varnex-tool: " + printable(word_, options_.text) + ": " + what + "\n";
@@ -201,6 +203,7 @@ private:
     ManifestContainer& record_;
     ContainerRun& run_;
     UnpackCounters& counters_;
+    long long expected_;  // in the progress line's total
     int written_ = 0;
     int damaged_ = 0;
     int failed_writes_ = 0;
@@ -215,16 +218,37 @@ std::string folder_dos_text(const std::string& work, const std::string& folder) 
     return dir + folder + (folder.empty() ? "" : "\\");
 }
 
-ContainerRun unpack_container(const UnpackOptions& options, const UnpackContainer& c, const std::string& work_host,
-                              UnpackCounters& counters) {
+// A container opened before any is converted, so that the progress line
+// knows the entries of all from its first drawing: its tables, read once,
+// in the heap of its own that holds them until it is converted.
+struct OpenedContainer {
+    Located where;
+    std::unique_ptr<Heap> heap;
+    std::optional<OpenedInventory> inventory;
+    long long entries = 0;  // those unpack will hand on: none when it is skipped for its head
+};
+
+std::unique_ptr<OpenedContainer> open_container(const UnpackOptions& options, const UnpackContainer& c) {
+    auto o = std::make_unique<OpenedContainer>();
+    o->where = locate(c, options.text);
+    // Each container's own, so that any number convert at once.
+    o->heap = std::make_unique<Heap>(kHeapBudget, advise_huge_pages);
+    const InventoryHead& head =
+        o->inventory.emplace(Reading{host_files(options.text), *o->heap}, options.text, o->where.words).head();
+    if (head.unreadable_reason == nullptr && !head.palette_missing) o->entries = o->inventory->entries();
+    return o;
+}
+
+ContainerRun unpack_container(const UnpackOptions& options, const UnpackContainer& c, OpenedContainer& opened,
+                              const std::string& work_host, UnpackCounters& counters) {
     ContainerRun run;
     const TextMode dos = options.text;
-    const Located where = locate(c, dos);
+    const Located& where = opened.where;
     ManifestContainer record;
     record.folder = where.folder;
     record.mode = where.mode;
     if (!options.include.empty()) record.included = options.include;
-    // The base is pinned before the conversion reads it.
+    // The base is pinned before its entries are read.
     for (size_t k = 0; k < where.base_hosts.size(); ++k) {
         ManifestBaseFile file;
         std::string why;
@@ -235,15 +259,15 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
                                                                          : c.word;
             run.err = "varnex-tool: " + printable(word, options.text) + ": " + why + "; skipped\n";
             run.failed = true;
+            counters.entries_all.fetch_sub(opened.entries, std::memory_order_relaxed);
             return run;
         }
         record.base.push_back(std::move(file));
     }
-    Heap heap(kHeapBudget, advise_huge_pages);  // each container's own, so that any number convert at once
-    const Reading io{host_files(options.text), heap};
     const std::string folder_host = below(work_host, where.folder);
-    Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters);
-    take_inventory(io, options.text, where.words, unpacker);
+    Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters,
+                      opened.entries);
+    opened.inventory->walk(unpacker);
     if (!unpacker.opened) return run;
     unpacker.finish();
     run.record = std::move(record);
@@ -298,21 +322,39 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     }
 
     const size_t n = options.containers.size();
+    std::vector<std::unique_ptr<OpenedContainer>> opened(n);
+    size_t opened_count = 0;
     std::vector<ContainerRun> runs(n);
     std::vector<bool> done(n, false);
     std::mutex lock;
     std::condition_variable finished;
+    std::atomic<size_t> next_open{0};
     std::atomic<size_t> next{0};
     UnpackCounters counters;
     counters.containers_all = static_cast<int>(n);
     // The runs share nothing on the host that needs a lock: each container
     // has its heap, its folder and its output target; the text converters
     // and the temporary names are each thread's own, and the signal
-    // handler's guards take any thread. Only the lines and the records wait
-    // here, to come out in the containers' order.
+    // handler's guards take any thread. Every container is opened first,
+    // for the count of all entries; only the openings, the lines and the
+    // records wait here, the lines and records to come out in the
+    // containers' order.
     const auto work_on = [&] {
+        for (size_t i; (i = next_open.fetch_add(1)) < n;) {
+            std::unique_ptr<OpenedContainer> o = open_container(options, options.containers[i]);
+            counters.entries_all.fetch_add(o->entries, std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> hold(lock);
+            opened[i] = std::move(o);
+            ++opened_count;
+            finished.notify_all();
+        }
         for (size_t i; (i = next.fetch_add(1)) < n;) {
-            ContainerRun r = unpack_container(options, options.containers[i], work_host, counters);
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                finished.wait(hold, [&] { return opened[i] != nullptr; });
+            }
+            ContainerRun r = unpack_container(options, options.containers[i], *opened[i], work_host, counters);
+            opened[i].reset();  // its tables and heap; no other thread looks at it now
             counters.containers_done.fetch_add(1, std::memory_order_relaxed);
             const std::lock_guard<std::mutex> hold(lock);
             runs[i] = std::move(r);
@@ -321,12 +363,18 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
         }
     };
     const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(n)));
-    std::optional<ProgressLine> progress;
-    if (options.progress && !options.quiet) progress.emplace(counters);
-    std::vector<std::thread> workers;
     // N containers at once take N workers: this thread only hands their
     // lines on, which it does while they work, even with one worker.
+    std::vector<std::thread> workers;
     for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work_on);
+    std::optional<ProgressLine> progress;
+    if (options.progress && !options.quiet) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [&] { return opened_count == n; });
+        }
+        progress.emplace(counters);
+    }
 
     // The lines of each container as soon as those before it are through.
     bool failed = false;
