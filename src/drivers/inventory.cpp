@@ -206,14 +206,15 @@ long long OpenedInventory::entries() const {
     return pair_ ? selected_records(conversion_entries(io_, *pair_)) : selected_records(data_file_entries(io_, *data_));
 }
 
-InventorySummary OpenedInventory::walk(InventoryVisitor& visit) {
+InventorySummary OpenedInventory::walk(InventoryVisitor& visit, const InputFiles* files) {
     InventorySummary summary;
     visit.head(head_);
     if (!walkable_) return summary;
+    const Reading io{files != nullptr ? *files : io_.files, io_.heap};
     if (pair_)
-        walk_pair(io_, *pair_, visit, summary);
+        walk_pair(io, *pair_, visit, summary);
     else
-        walk_data(io_, *data_, visit, summary);
+        walk_data(io, *data_, visit, summary);
     return summary;
 }
 

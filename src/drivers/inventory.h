@@ -95,8 +95,10 @@ public:
     // control archive's record of a failed palette search aside); 0 when it
     // cannot be read.
     long long entries() const;
-    // The head, then every entry, as take_inventory does; once.
-    InventorySummary walk(InventoryVisitor& visit);
+    // The head, then every entry, as take_inventory does; once. files: the
+    // entries read through these (the same files, kept open for the walk),
+    // else as the tables were.
+    InventorySummary walk(InventoryVisitor& visit, const InputFiles* files = nullptr);
 
 private:
     Reading io_;

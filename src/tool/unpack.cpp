@@ -22,9 +22,9 @@
 #include "platform/input_files.h"
 #include "platform/host_path.h"
 #include "platform/huge_pages.h"
-#include "platform/sha256.h"
 #include "drivers/inventory_texts.h"
 #include "tool/name_glob.h"
+#include "tool/unpack_digest.h"
 #include "tool/unpack_progress.h"
 #include "tool/work_files.h"
 
@@ -117,8 +117,6 @@ public:
 
     void entry(const InventoryEntry& e) override {
         if (!opened || e.control) return;
-        std::optional<std::string> digest;
-        if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.written);
         ManifestEntry m;
         m.record = e.record;
         m.result = outcome_name(e.outcome);
@@ -133,7 +131,7 @@ public:
                 m.error = "left out: no --include pattern matches its name";
                 ++left_out_;
             } else {
-                write(e, *digest, m);
+                write(e, m);
             }
         }
         counters_.entries_done.fetch_add(1, std::memory_order_relaxed);
@@ -176,11 +174,14 @@ private:
             if (glob_matches(glob, host, options_.text)) return true;
         return false;
     }
-    void write(const InventoryEntry& e, const std::string& digest, ManifestEntry& m) {
+    void write(const InventoryEntry& e, ManifestEntry& m) {
         WriteFailure failure;
-        if (write_output_file(failure, target_, e.name, e.written.data(), e.written_size)) {
+        digest_.start(e.written);
+        const bool written = write_output_file(failure, target_, e.name, e.written.data(), e.written_size);
+        std::string digest = digest_.result();
+        if (written) {
             m.size = e.written_size;
-            m.sha256 = digest;
+            m.sha256 = std::move(digest);
             ++written_;
             bytes_ += e.written_size;
             counters_.bytes_written.fetch_add(e.written_size, std::memory_order_relaxed);
@@ -200,6 +201,7 @@ private:
     const std::string& word_;
     const std::string& folder_host_;
     OutputTarget target_;
+    SideDigest digest_;  // of each file written, for its record
     ManifestContainer& record_;
     ContainerRun& run_;
     UnpackCounters& counters_;
@@ -267,7 +269,11 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
     const std::string folder_host = below(work_host, where.folder);
     Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters,
                       opened.entries);
-    opened.inventory->walk(unpacker);
+    // Kept open for the walk only, as varnex keeps them for its run: not
+    // while every container waits opened, which could take a descriptor
+    // for each file of a whole game.
+    const std::unique_ptr<InputFiles> kept = host_files(dos).kept_open();
+    opened.inventory->walk(unpacker, kept.get());
     if (!unpacker.opened) return run;
     unpacker.finish();
     run.record = std::move(record);
