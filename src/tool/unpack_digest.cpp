@@ -5,9 +5,10 @@
 namespace varnex {
 namespace {
 
-// Below this, handing the bytes over and back costs about what the digest
-// saves.
-constexpr size_t kBesideBytes = 32 * 1024;
+// Below this the overlap saves too little: the stored archive's 64 KiB
+// entries ran no faster beside, and under load each waited on a thread
+// the scheduler had put aside. A 24 MiB entry saves about a third.
+constexpr size_t kBesideBytes = 1024 * 1024;
 
 }  // namespace
 

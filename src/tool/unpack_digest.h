@@ -19,7 +19,8 @@ public:
     SideDigest& operator=(const SideDigest&) = delete;
 
     // Starts the digest of bytes, which must stay as they are until
-    // result() returns; small ones are taken there, on the caller's thread.
+    // result() returns; those under 1 MiB are taken there, on the caller's
+    // thread.
     void start(std::span<const uint8_t> bytes);
     // The digest as hexadecimal digits, once it is taken.
     std::string result();

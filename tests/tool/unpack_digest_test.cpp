@@ -15,8 +15,8 @@ namespace {
 // the digest of its own bytes.
 TEST(SideDigest, EachResultIsTheDigestOfItsBytesWhateverTheirSize) {
     SideDigest side;
-    for (const size_t size : {size_t{1} << 20, size_t{0}, size_t{1}, size_t{32767}, size_t{32768}, size_t{32769},
-                              size_t{5}, size_t{3} << 20, size_t{40000}}) {
+    for (const size_t size : {size_t{1} << 20, size_t{0}, size_t{1}, (size_t{1} << 20) - 1, size_t{1} << 20,
+                              (size_t{1} << 20) + 1, size_t{5}, size_t{3} << 20, size_t{40000}}) {
         std::vector<uint8_t> bytes(size);
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 131 + size);
         side.start(bytes);
