@@ -228,16 +228,29 @@ struct OpenedContainer {
     std::unique_ptr<Heap> heap;
     std::optional<OpenedInventory> inventory;
     long long entries = 0;  // those unpack will hand on: none when it is skipped for its head
+    int64_t held = 0;       // the bytes its tables hold while it waits
 };
 
-std::unique_ptr<OpenedContainer> open_container(const UnpackOptions& options, const UnpackContainer& c) {
+void open_tables(const UnpackOptions& options, OpenedContainer& o) {
+    o.inventory.emplace(Reading{host_files(options.text), *o.heap}, options.text, o.where.words);
+}
+
+std::unique_ptr<OpenedContainer> open_container(const UnpackOptions& options, const UnpackContainer& c,
+                                                std::atomic<int64_t>& held) {
     auto o = std::make_unique<OpenedContainer>();
     o->where = locate(c, options.text);
     // Each container's own, so that any number convert at once.
     o->heap = std::make_unique<Heap>(kHeapBudget, advise_huge_pages);
-    const InventoryHead& head =
-        o->inventory.emplace(Reading{host_files(options.text), *o->heap}, options.text, o->where.words).head();
+    open_tables(options, *o);
+    const InventoryHead& head = o->inventory->head();
     if (head.unreadable_reason == nullptr && !head.palette_missing) o->entries = o->inventory->entries();
+    const int64_t bytes = o->heap->in_use;
+    if (held.fetch_add(bytes) + bytes > options.held_tables) {
+        held.fetch_sub(bytes);
+        o->inventory.reset();
+    } else {
+        o->held = bytes;
+    }
     return o;
 }
 
@@ -273,6 +286,7 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
     // while every container waits opened, which could take a descriptor
     // for each file of a whole game.
     const std::unique_ptr<InputFiles> kept = host_files(dos).kept_open();
+    if (!opened.inventory) open_tables(options, opened);
     opened.inventory->walk(unpacker, kept.get());
     if (!unpacker.opened) return run;
     unpacker.finish();
@@ -335,6 +349,7 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     std::mutex lock;
     std::condition_variable finished;
     std::atomic<size_t> next_open{0};
+    std::atomic<int64_t> held_tables{0};  // by the opened containers waiting for their walk
     std::atomic<size_t> next{0};
     UnpackCounters counters;
     counters.containers_all = static_cast<int>(n);
@@ -347,7 +362,7 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     // containers' order.
     const auto work_on = [&] {
         for (size_t i; (i = next_open.fetch_add(1)) < n;) {
-            std::unique_ptr<OpenedContainer> o = open_container(options, options.containers[i]);
+            std::unique_ptr<OpenedContainer> o = open_container(options, options.containers[i], held_tables);
             counters.entries_all.fetch_add(o->entries, std::memory_order_relaxed);
             const std::lock_guard<std::mutex> hold(lock);
             opened[i] = std::move(o);
@@ -360,6 +375,7 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
                 finished.wait(hold, [&] { return opened[i] != nullptr; });
             }
             ContainerRun r = unpack_container(options, options.containers[i], *opened[i], work_host, counters);
+            held_tables.fetch_sub(opened[i]->held);
             opened[i].reset();  // its tables and heap; no other thread looks at it now
             counters.containers_done.fetch_add(1, std::memory_order_relaxed);
             const std::lock_guard<std::mutex> hold(lock);
