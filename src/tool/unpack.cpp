@@ -142,6 +142,8 @@ public:
         // A later name that differs only in case replaced the earlier file,
         // as varnex's own writes do; a write that was tried removed it even
         // where it failed.
+        const std::vector<std::string> digests = digests_.finish();
+        for (const size_t slot : digested_) record_.entries[slot].sha256 = digests[slot];
         std::map<std::string, size_t> last;
         const TextMode dos = options_.text;
         for (size_t i = record_.entries.size(); i-- > 0;) {
@@ -176,12 +178,13 @@ private:
     }
     void write(const InventoryEntry& e, ManifestEntry& m) {
         WriteFailure failure;
-        digest_.start(e.written);
+        const size_t slot = record_.entries.size();  // where m goes
+        digests_.add(slot, e.written);
         const bool written = write_output_file(failure, target_, e.name, e.written.data(), e.written_size);
-        std::string digest = digest_.result();
+        digests_.settle();  // the walk's bytes are valid during this visit only
         if (written) {
             m.size = e.written_size;
-            m.sha256 = std::move(digest);
+            digested_.push_back(slot);
             ++written_;
             bytes_ += e.written_size;
             counters_.bytes_written.fetch_add(e.written_size, std::memory_order_relaxed);
@@ -201,7 +204,8 @@ private:
     const std::string& word_;
     const std::string& folder_host_;
     OutputTarget target_;
-    SideDigest digest_;  // of each file written, for its record
+    EntryDigests digests_;        // of each file written, for its record
+    std::vector<size_t> digested_;  // the records written, whose digests finish() puts in
     ManifestContainer& record_;
     ContainerRun& run_;
     UnpackCounters& counters_;

@@ -5,14 +5,17 @@
 namespace varnex {
 namespace {
 
-// Below this the overlap saves too little: the stored archive's 64 KiB
-// entries ran no faster beside, and under load each waited on a thread
-// the scheduler had put aside. A 24 MiB entry saves about a third.
-constexpr size_t kBesideBytes = 1024 * 1024;
+// Entries under this are copied so that the walk never waits for their
+// digest (a copy costs a tenth of the digest); larger ones would cost
+// memory and a copy as long as the write, so the walk waits for them after
+// their write instead.
+constexpr size_t kCopiedBytes = 1024 * 1024;
+// The copies waiting at most: the walk waits past it.
+constexpr size_t kQueuedBytes = 8 * 1024 * 1024;
 
 }  // namespace
 
-SideDigest::~SideDigest() {
+EntryDigests::~EntryDigests() {
     if (!thread_.joinable()) return;
     {
         const std::lock_guard<std::mutex> hold(lock_);
@@ -22,36 +25,60 @@ SideDigest::~SideDigest() {
     thread_.join();
 }
 
-void SideDigest::start(std::span<const uint8_t> bytes) {
-    bytes_ = bytes;
-    beside_ = bytes.size() >= kBesideBytes;
-    if (!beside_) return;
+void EntryDigests::add(size_t slot, std::span<const uint8_t> bytes) {
+    Job job;
+    job.slot = slot;
+    const bool copied = bytes.size() < kCopiedBytes;
+    if (copied) {
+        job.copy.assign(bytes.begin(), bytes.end());
+        job.bytes = job.copy;
+    } else {
+        job.bytes = bytes;
+        job.borrowed = true;
+    }
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     {
-        const std::lock_guard<std::mutex> hold(lock_);
-        pending_ = true;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (copied) {
+            wake_.wait(hold, [this] { return queued_bytes_ <= kQueuedBytes; });
+            queued_bytes_ += job.copy.size();
+        } else {
+            ++borrowed_;
+        }
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_all();
 }
 
-std::string SideDigest::result() {
-    if (!beside_) return sha256_hex(bytes_);
+void EntryDigests::settle() {
     std::unique_lock<std::mutex> hold(lock_);
-    wake_.wait(hold, [this] { return !pending_; });
-    return std::move(digest_);
+    wake_.wait(hold, [this] { return borrowed_ == 0; });
 }
 
-void SideDigest::run() {
+std::vector<std::string> EntryDigests::finish() {
+    std::unique_lock<std::mutex> hold(lock_);
+    wake_.wait(hold, [this] { return jobs_.empty() && !busy_; });
+    return std::move(digests_);
+}
+
+void EntryDigests::run() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        wake_.wait(hold, [this] { return pending_ || stop_; });
-        if (stop_) return;
-        const std::span<const uint8_t> bytes = bytes_;
+        wake_.wait(hold, [this] { return !jobs_.empty() || stop_; });
+        if (stop_) return;  // what is queued is no longer wanted
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        busy_ = true;
         hold.unlock();
-        std::string digest = sha256_hex(bytes);
+        std::string digest = sha256_hex(job.bytes);
         hold.lock();
-        digest_ = std::move(digest);
-        pending_ = false;
+        busy_ = false;
+        if (digests_.size() <= job.slot) digests_.resize(job.slot + 1);
+        digests_[job.slot] = std::move(digest);
+        if (job.borrowed)
+            --borrowed_;
+        else
+            queued_bytes_ -= job.copy.size();
         wake_.notify_all();
     }
 }
