@@ -112,10 +112,10 @@ bool OutputSet::write_all() {
     return true;
 }
 
-bool OutputSet::commit() {
+bool OutputSet::commit(Naming naming) {
     const FatalSignalsHeld held;
     for (size_t k = 0; k < pending_.size(); ++k) {
-        if (dir_.commit(pending_[k], files_[k].name) != 0) {
+        if (dir_.commit(pending_[k], files_[k].name, naming) != 0) {
             failure_ = OutputFailure{files_[k].name, errno, {}};
             for (size_t j = 0; j < k; ++j) failure_.renamed.push_back(files_[j].name);
             for (size_t j = k + 1; j < pending_.size(); ++j) dir_.discard(pending_[j]);

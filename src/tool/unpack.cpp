@@ -361,9 +361,15 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     OutputSet set(folder_dos_text(options.work, ""), dos);
     set.start_writing({OutputFile{kManifestName, std::span<const uint8_t>(
                                                      reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
-    if (!set.finish_writing() || !set.commit()) {
+    // Never over a manifest that appeared since the start: another unpack
+    // into the same folder, whose record would be lost.
+    if (!set.finish_writing() || !set.commit(Naming::only_new)) {
+        const int error = set.failure().error;
         err << "varnex-tool: " << printable(below(options.work, kManifestName), options.text) << ": "
-            << std::strerror(set.failure().error) << "\n";
+            << (error == EEXIST ? "another unpack wrote a manifest here while this one ran; this one's is not "
+                                  "written (its folders stay, pinned by nothing: unpack again into another folder)"
+                                : std::strerror(error))
+            << "\n";
         return 1;
     }
     if (!options.quiet) out << shown_work << ": " << manifest.containers.size() << " of " << n << " containers unpacked\n";

@@ -4,7 +4,8 @@
 // signal number sent to the process itself (it arrives at once unless the
 // program holds it off), or "truncate=PATH" or "scribble=PATH", which cut
 // the file at PATH to half its size or change every byte of it in place,
-// as another program might while the one under test runs.
+// or "plant=PATH", which creates PATH holding "planted\n", as another
+// program might while the one under test runs.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -53,6 +54,13 @@ void change_file(const std::string& path, bool cut) {
     ::close(fd);
 }
 
+void plant_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) std::abort();
+    if (::pwrite(fd, "planted\n", 8, 0) != 8) std::abort();
+    ::close(fd);
+}
+
 void before(const char* call) {
     Plan* p = plan();
     if (p == nullptr || p->call != call || ++p->seen != p->at) return;
@@ -60,6 +68,8 @@ void before(const char* call) {
         change_file(p->action.substr(9), true);
     else if (p->action.rfind("scribble=", 0) == 0)
         change_file(p->action.substr(9), false);
+    else if (p->action.rfind("plant=", 0) == 0)
+        plant_file(p->action.substr(6));
     else
         ::kill(::getpid(), std::atoi(p->action.c_str()));
 }

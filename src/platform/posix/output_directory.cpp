@@ -55,6 +55,17 @@ int rename_over(int dir_fd, const std::string& temp_name, const std::string& fin
     return r;
 }
 
+// Gives the file under the temporary name the final name when nothing
+// holds it: a link fails on a name taken, where a rename would replace it.
+int link_new(int dir_fd, const std::string& temp_name, const std::string& final_name) {
+    const int r = ::linkat(dir_fd, temp_name.c_str(), dir_fd, final_name.c_str(), 0);
+    const int saved = errno;
+    ::unlinkat(dir_fd, temp_name.c_str(), 0);
+    release_temporary(temp_name.c_str());
+    errno = saved;
+    return r;
+}
+
 // Gives an unnamed file its final name. 0, or -1 with errno.
 int link_unnamed(int dir_fd, PendingFile& file, const std::string& final_name, bool& by_descriptor) {
     if (link_descriptor(file.fd, dir_fd, final_name.c_str(), by_descriptor) == 0) return 0;
@@ -237,14 +248,16 @@ int OutputDirectory::create_unnamed(PendingFile& file) const {
     return 0;
 }
 
-int OutputDirectory::commit(PendingFile& file, std::string_view name) {
+int OutputDirectory::commit(PendingFile& file, std::string_view name, Naming naming) {
     const bool current = host_->listed;
     const std::string final_name(name);
     int r = 0;
     if (file.temp_name.empty()) {
         // The file must be open to be linked; a failure that only its
         // closing reports takes the name away again.
-        r = link_unnamed(host_->fd, file, final_name, host_->link_by_descriptor);
+        r = naming == Naming::only_new
+                ? link_descriptor(file.fd, host_->fd, final_name.c_str(), host_->link_by_descriptor)
+                : link_unnamed(host_->fd, file, final_name, host_->link_by_descriptor);
         const int link_error = errno;
         const bool closed = close_descriptor(file.fd) == 0;
         file.fd = -1;
@@ -262,7 +275,8 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name) {
         r = -1;
     } else {
         file.fd = -1;
-        r = rename_over(host_->fd, file.temp_name, final_name);
+        r = naming == Naming::only_new ? link_new(host_->fd, file.temp_name, final_name)
+                                       : rename_over(host_->fd, file.temp_name, final_name);
     }
     file.temp_name.clear();
     if (r != 0) return -1;
