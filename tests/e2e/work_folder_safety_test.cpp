@@ -1,10 +1,11 @@
 // The work folder tried as a hostile user would, through the real programs:
 // another program working in the same folder at the same moment, at an
-// exact system call of the one under test.
+// exact system call of the one under test, and a manifest edited by hand.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "support/formats.h"
@@ -44,6 +45,41 @@ TEST(WorkFolderSafety, UnpackNeverReplacesAManifestWrittenMeanwhile) {
     EXPECT_THAT(r.out, Not(HasSubstr("containers unpacked")));
     for (const auto& e : fs::directory_iterator(dir / "work"))
         EXPECT_NE(e.path().filename().string().rfind(".varnex-", 0), 0u) << e.path();
+}
+
+// Fault: numbers out of their field's range were taken modulo its width: a
+// base file's size of 2^64 - 1 was read as -1 ("the manifest says -1"), a
+// record of 2^32 as record 0. Each is refused with the field named.
+TEST(WorkFolderSafety, ANumberOutOfItsFieldsRangeIsRefusedWithTheFieldNamed) {
+    ScratchDir dir;
+    write_data_file(dir);
+    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    const Bytes unpacked = read_file(dir / "work/varnex-work.json");
+    const std::string manifest(unpacked.begin(), unpacked.end());
+    const struct {
+        std::regex field;
+        std::string value;
+        std::string reason;
+    } cases[] = {
+        {std::regex(R"("size":\d+)"), R"("size":18446744073709551615)", "base file 1's \"size\""},
+        {std::regex(R"("size":\d+)"), R"("size":-1)", "base file 1's \"size\""},
+        {std::regex(R"("record":\d+)"), R"("record":4294967296)", "entry 1's \"record\""},
+        {std::regex(R"("replaced_by":null)"), R"("replaced_by":-7)", "entry 1's \"replaced_by\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string edited = std::regex_replace(manifest, c.field, c.value, std::regex_constants::format_first_only);
+        ASSERT_NE(edited, manifest);
+        write_file(dir / "work/varnex-work.json", bytes_of(edited));
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"status", "work"}, std::vector<std::string>{"pack", "work", "-o", "out"}}) {
+            const RunResult r = run_tool(args, dir.path());
+            EXPECT_EQ(r.status, 1) << args[0] << r.out << r.err;
+            EXPECT_THAT(r.err, HasSubstr(c.reason)) << args[0];
+            EXPECT_THAT(r.err, HasSubstr("out of range")) << args[0];
+        }
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
 }
 
 }  // namespace
