@@ -347,6 +347,23 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
             << "next status would take the containers written there for files; give another -o\n";
         return 1;
     }
+    // A container's folder may be a link to a directory elsewhere: it is
+    // WORK's all the same.
+    for (const ManifestContainer& c : containers) {
+        FileIdentity folder_id;
+        if (!file_identity(below(work.host, c.folder), folder_id)) continue;
+        if (!directory_within(parent, folder_id, within)) {
+            err << "varnex-tool: " << shown_out << ": its parent directory cannot be found: " << std::strerror(errno)
+                << "\n";
+            return 1;
+        }
+        if (within) {
+            err << "varnex-tool: " << shown_out << ": the output directory is the folder of "
+                << folder_shown(c, options.text) << " or lies inside it: the next status would take the containers "
+                << "written there for files; give another -o\n";
+            return 1;
+        }
+    }
     std::set<std::string> output_names;
     for (size_t i = 0; i < containers.size(); ++i) {
         for (size_t k = 0; k < containers[i].base.size(); ++k) {

@@ -47,6 +47,29 @@ TEST(WorkFolderSafety, UnpackNeverReplacesAManifestWrittenMeanwhile) {
         EXPECT_NE(e.path().filename().string().rfind(".varnex-", 0), 0u) << e.path();
 }
 
+// Fault: a container's folder that is a link to a directory elsewhere
+// (moved to a roomier disk, say) was not seen as part of WORK: pack -o that
+// directory wrote MAIN.DAT and MAIN.IDX among the files, and the next pack
+// took them for new records.
+TEST(WorkFolderSafety, PackRefusesAContainersFolderReachedThroughALink) {
+    ScratchDir dir;
+    write_data_file(dir);
+    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    fs::rename(dir / "work/MAIN.DAT", dir / "moved");
+    fs::create_directory_symlink("../moved", dir / "work/MAIN.DAT");
+    write_file(dir / "moved/README.TXT", bytes_of("edited"));
+    for (const char* out : {"moved", "work/MAIN.DAT", "moved/sub"}) {
+        SCOPED_TRACE(out);
+        const RunResult r = run_tool({"pack", "work", "-o", out}, dir.path());
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_THAT(r.err, HasSubstr("the folder of MAIN.DAT or lies inside it"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "moved/MAIN.IDX"));
+    EXPECT_FALSE(fs::exists(dir / "moved/sub"));
+    ASSERT_EQ(run_tool({"pack", "work", "-o", "out"}, dir.path()).status, 0);
+    EXPECT_TRUE(fs::exists(dir / "out/MAIN.IDX"));
+}
+
 // Fault: numbers out of their field's range were taken modulo its width: a
 // base file's size of 2^64 - 1 was read as -1 ("the manifest says -1"), a
 // record of 2^32 as record 0. Each is refused with the field named.
