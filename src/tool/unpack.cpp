@@ -276,9 +276,14 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     const std::string work_host = work_host_path(options.work, dos);
     const std::string shown_work = printable(options.work, options.text);
     FileIdentity id;
-    if (file_identity(below(work_host, kManifestName), id) || errno != ENOENT) {
+    if (file_identity(below(work_host, kManifestName), id)) {
         err << "varnex-tool: " << shown_work << ": it holds a manifest (" << kManifestName
             << ") already: unpack never writes over a work folder; give another\n";
+        return 1;
+    }
+    // WORK a file (told below), else WORK that cannot be looked into.
+    if (errno != ENOENT && errno != ENOTDIR) {
+        err << "varnex-tool: " << shown_work << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     bool made_work = false;

@@ -339,7 +339,11 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
     if (parent.empty()) parent = ".";
     bool within = false;
     if (!directory_within(parent, work_id, within)) {
-        err << "varnex-tool: " << shown_out << ": its parent directory cannot be found: " << std::strerror(errno) << "\n";
+        if (out_exists)  // a file, say
+            err << "varnex-tool: " << shown_out << ": " << std::strerror(errno) << "\n";
+        else
+            err << "varnex-tool: " << shown_out << ": its parent directory cannot be found: " << std::strerror(errno)
+                << "\n";
         return 1;
     }
     if (within) {

@@ -1,6 +1,7 @@
 // The work folder tried as a hostile user would, through the real programs:
 // another program working in the same folder at the same moment, at an
-// exact system call of the one under test, and a manifest edited by hand.
+// exact system call of the one under test, a manifest edited by hand, and
+// folders that are links or no directories at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,31 @@ TEST(WorkFolderSafety, PackRefusesAContainersFolderReachedThroughALink) {
     EXPECT_FALSE(fs::exists(dir / "moved/sub"));
     ASSERT_EQ(run_tool({"pack", "work", "-o", "out"}, dir.path()).status, 0);
     EXPECT_TRUE(fs::exists(dir / "out/MAIN.IDX"));
+}
+
+// Fault: a work folder named by a regular file got "it holds a manifest
+// already", and an output directory that is a file "its parent directory
+// cannot be found": each now says what it is.
+TEST(WorkFolderSafety, AFileWhereAFolderBelongsIsNamedForWhatItIs) {
+    ScratchDir dir;
+    write_data_file(dir);
+    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+    write_file(dir / "afile", bytes_of("a file"));
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"unpack", "base/MAIN.DAT", "-o", "afile"}, "varnex-tool: afile: it is no directory: Not a directory\n"},
+        {{"pack", "work", "-o", "afile"}, "varnex-tool: afile: Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const RunResult r = run_tool(c.args, dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.said);
+    }
+    EXPECT_EQ(read_file(dir / "afile"), bytes_of("a file"));
 }
 
 // Fault: numbers out of their field's range were taken modulo its width: a
