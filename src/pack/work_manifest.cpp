@@ -223,7 +223,9 @@ bool read_manifest_file(const std::string& host_path, Manifest& manifest, std::s
         case WholeFile::too_large: why = "it is larger than any manifest"; return false;
         case WholeFile::cut_short: why = "it was cut short while it was read"; return false;
         case WholeFile::failed:
-            why = errno == ENOENT ? "there is none: this is no work folder that unpack made" : std::strerror(errno);
+            why = errno == ENOENT   ? "there is none: this is no work folder that unpack made"
+                  : errno == ESPIPE ? "it is no regular file (a FIFO, a socket or a device)"
+                                    : std::strerror(errno);
             return false;
     }
     return parse_manifest(std::string(bytes.begin(), bytes.end()), manifest, why);

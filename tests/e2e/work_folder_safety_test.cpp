@@ -4,6 +4,7 @@
 // folders that are links or no directories at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -72,20 +73,24 @@ TEST(WorkFolderSafety, PackRefusesAContainersFolderReachedThroughALink) {
 }
 
 // Fault: a work folder named by a regular file got "it holds a manifest
-// already", and an output directory that is a file "its parent directory
-// cannot be found": each now says what it is.
+// already", an output directory that is a file "its parent directory
+// cannot be found", and a manifest that is a FIFO "Illegal seek": each now
+// says what it is.
 TEST(WorkFolderSafety, AFileWhereAFolderBelongsIsNamedForWhatItIs) {
     ScratchDir dir;
     write_data_file(dir);
     ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
     write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
     write_file(dir / "afile", bytes_of("a file"));
+    fs::create_directory(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo/varnex-work.json").c_str(), 0644), 0);
     const struct {
         std::vector<std::string> args;
         std::string said;
     } cases[] = {
         {{"unpack", "base/MAIN.DAT", "-o", "afile"}, "varnex-tool: afile: it is no directory: Not a directory\n"},
         {{"pack", "work", "-o", "afile"}, "varnex-tool: afile: Not a directory\n"},
+        {{"status", "fifo"}, "varnex-tool: fifo/varnex-work.json: it is no regular file (a FIFO, a socket or a device)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
