@@ -104,11 +104,20 @@ public:
         if (head.palette_missing)
             return skip("no palette block (or a damaged entry where it is searched): varnex converts none of its entries");
         if (!make_directory(folder_host_)) {
-            if (errno == EEXIST)
+            const int error = errno;
+            if (error == EEXIST) {
+                // Never advise removing what is no folder: in the containers'
+                // own folder the name is the container's.
+                std::vector<ListedFile> listed;
+                if (!list_directory(folder_host_, listed) && errno == ENOTDIR)
+                    return skip("its folder " + printable(folder_host_, options_.text) +
+                                " is taken by a file of that name (the container itself, when the work folder is "
+                                "the containers' own): give -o another folder");
                 return skip("its folder " + printable(folder_host_, options_.text) +
                             " exists already (left by an unpack that did not finish? remove it)");
+            }
             return skip("its folder " + printable(folder_host_, options_.text) + " cannot be made: " +
-                        std::strerror(errno));
+                        std::strerror(error));
         }
         opened = true;
     }

@@ -101,6 +101,22 @@ TEST(WorkFolderSafety, AFileWhereAFolderBelongsIsNamedForWhatItIs) {
     EXPECT_EQ(read_file(dir / "afile"), bytes_of("a file"));
 }
 
+// Fault: unpack -o . in the game's own folder met the container under its
+// folder's name and told the user to remove it ("left by an unpack that
+// did not finish? remove it"): the advice would delete the game's data.
+TEST(WorkFolderSafety, AContainerWhereItsFolderWouldGoIsNeverCalledALeftover) {
+    ScratchDir dir;
+    write_data_file(dir);
+    const Bytes container = read_file(dir / "base/MAIN.DAT");
+    const RunResult r = run_tool({"unpack", "MAIN.DAT", "-o", "."}, dir / "base");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, Not(HasSubstr("remove it")));
+    EXPECT_THAT(r.err, HasSubstr("MAIN.DAT: its folder ./MAIN.DAT is taken by a file of that name (the container "
+                                 "itself, when the work folder is the containers' own): give -o another folder"));
+    EXPECT_EQ(read_file(dir / "base/MAIN.DAT"), container);
+    EXPECT_FALSE(fs::exists(dir / "base/varnex-work.json"));
+}
+
 // Fault: numbers out of their field's range were taken modulo its width: a
 // base file's size of 2^64 - 1 was read as -1 ("the manifest says -1"), a
 // record of 2^32 as record 0. Each is refused with the field named.
