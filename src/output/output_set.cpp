@@ -113,6 +113,16 @@ bool OutputSet::write_all() {
 }
 
 bool OutputSet::commit(Naming naming) {
+    // Another run naming files here (a second pack) waits until this set
+    // has all its names, so two sets never mix. Waited for before the
+    // signals are held, so that a wait can still be ended.
+    dir_.lock_names();
+    const bool named = commit_held(naming);
+    dir_.unlock_names();
+    return named;
+}
+
+bool OutputSet::commit_held(Naming naming) {
     const FatalSignalsHeld held;
     for (size_t k = 0; k < pending_.size(); ++k) {
         if (dir_.commit(pending_[k], files_[k].name, naming) != 0) {

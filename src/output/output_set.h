@@ -72,6 +72,7 @@ public:
     const OutputFailure& failure() const { return failure_; }
 
 private:
+    bool commit_held(Naming naming);
     bool write_all();
     // The bytes of file k from done on, as far as they have arrived (at
     // least a piece, or all there will be); empty with whole when none are

@@ -100,6 +100,13 @@ public:
     // Flushes a pending file's bytes to the disk. 0, or -1 with errno.
     static int sync(const PendingFile& file);
 
+    // Holds the directory against every other run that gives names there
+    // with these calls (a second pack into it), until unlock_names: an
+    // advisory lock on the directory itself, waited for. Where the file
+    // system or the host has no such lock, names are given unheld.
+    void lock_names();
+    void unlock_names();
+
     // Asks the host to start writing bytes just written to the disk, without
     // waiting for it (a later sync then has less to do); a hint only.
     static void start_writeback(const PendingFile& file, size_t offset, size_t size);

@@ -49,6 +49,25 @@ TEST(WorkFolderSafety, UnpackNeverReplacesAManifestWrittenMeanwhile) {
         EXPECT_NE(e.path().filename().string().rfind(".varnex-", 0), 0u) << e.path();
 }
 
+// Fault: two packs into one directory at once could mix their outputs: a
+// pack that gave its first name between another's two (MAIN.DAT, then
+// MAIN.IDX) left a data file of one run beside the index of the other.
+// While a pack names its outputs, the directory is locked against every
+// other run that names files there; flock -n meets that lock.
+TEST(WorkFolderSafety, APackNamingItsOutputsHoldsTheDirectoryAgainstAnother) {
+    ScratchDir dir;
+    write_data_file(dir);
+    fs::create_directories(dir / "main");
+    ASSERT_EQ(run_varnex({"base/MAIN.DAT", "main"}, dir.path()).status, 0);
+    write_file(dir / "main/README.TXT", bytes_of("edited"));
+    fs::create_directories(dir / "out");
+    const std::string probe = "flock -n -E 3 '" + dir / "out" + "' true; echo $? > '" + dir / "probe" + "'";
+    const RunResult r = run_tool({"pack", "base/MAIN.DAT", "main", "-o", "out"}, dir.path(),
+                                 acting_at("linkat:2:run=" + probe));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "probe"), bytes_of("3\n"));
+}
+
 // Fault: a container's folder that is a link to a directory elsewhere
 // (moved to a roomier disk, say) was not seen as part of WORK: pack -o that
 // directory wrote MAIN.DAT and MAIN.IDX among the files, and the next pack

@@ -5,7 +5,8 @@
 // program holds it off), or "truncate=PATH" or "scribble=PATH", which cut
 // the file at PATH to half its size or change every byte of it in place,
 // or "plant=PATH", which creates PATH holding "planted\n", as another
-// program might while the one under test runs.
+// program might while the one under test runs, or "run=COMMAND", which
+// runs COMMAND through the shell and waits for it (without this library).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -61,6 +62,12 @@ void plant_file(const std::string& path) {
     ::close(fd);
 }
 
+void run_command(const std::string& command) {
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("VARNEX_ACT_AT");
+    if (std::system(command.c_str()) == -1) std::abort();
+}
+
 void before(const char* call) {
     Plan* p = plan();
     if (p == nullptr || p->call != call || ++p->seen != p->at) return;
@@ -70,6 +77,8 @@ void before(const char* call) {
         change_file(p->action.substr(9), false);
     else if (p->action.rfind("plant=", 0) == 0)
         plant_file(p->action.substr(6));
+    else if (p->action.rfind("run=", 0) == 0)
+        run_command(p->action.substr(4));
     else
         ::kill(::getpid(), std::atoi(p->action.c_str()));
 }

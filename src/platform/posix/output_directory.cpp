@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -317,6 +318,16 @@ void OutputDirectory::discard(PendingFile& file) {
 }
 
 int OutputDirectory::sync(const PendingFile& file) { return ::fsync(file.fd); }
+
+void OutputDirectory::lock_names() {
+    if (host_->fd < 0) return;
+    while (::flock(host_->fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void OutputDirectory::unlock_names() {
+    if (host_->fd >= 0) ::flock(host_->fd, LOCK_UN);
+}
 
 void OutputDirectory::start_writeback([[maybe_unused]] const PendingFile& file, [[maybe_unused]] size_t offset,
                                       [[maybe_unused]] size_t size) {

@@ -144,6 +144,10 @@ void OutputDirectory::discard(PendingFile& file) {
 
 int OutputDirectory::sync(const PendingFile& file) { return ::_commit(file.fd); }
 
+// A directory cannot be locked on Windows: names are given unheld.
+void OutputDirectory::lock_names() {}
+void OutputDirectory::unlock_names() {}
+
 void OutputDirectory::start_writeback(const PendingFile&, size_t, size_t) {}
 
 int OutputDirectory::check_replaceable(std::string_view name) const {
