@@ -1,9 +1,10 @@
 // pack's steps on arbitrary bases and directories, all in memory: the base
 // is converted as varnex converts it, its files edited at random, and
 // packed. pack never crashes and holds no heap afterwards; an unedited
-// directory of a base that varnex converts is always accepted; every
-// refusal gives its reason; and what it accepts converts back, as varnex
-// would convert it, to exactly the edited directory.
+// directory of a base that varnex opens is always accepted (a damaged entry
+// is kept as stored); every refusal gives its reason; and what it accepts
+// converts back, as varnex would convert it, to exactly the edited
+// directory, each damaged entry left failing as it failed in the base.
 //
 // Input: a flags byte, the first file (3-byte big-endian length, then the
 // control archive / index table), the second (the same; conversion archive /
@@ -11,6 +12,7 @@
 // value. Flags: bit 0 data file, bits 1-2 the conversion archive's name
 // (STAGE.BGK, GR.BGK, PELDOR2.AGK, ST.AGK).
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -32,13 +34,23 @@ namespace {
 // replaces an earlier one of the same letters in another case.
 using Tree = std::map<std::string, std::pair<std::string, Bytes>>;
 
-// What varnex makes of the containers, and whether it converts them all.
-bool convert(Heap& heap, const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree) {
+// Why a record is damaged: the message, its subject and its detail.
+using Damage = std::map<int32_t, std::tuple<const Message*, std::string, std::string>>;
+
+// What varnex makes of the containers, walked past any damaged entry as
+// unpack walks them: the files of the sound entries and the damaged
+// records with their reasons. false when varnex opens none of it.
+bool convert(Heap& heap, const PackInput& in, const std::vector<std::span<const uint8_t>>& bytes, Tree& tree,
+             Damage& damage) {
     MemoryFiles files;
     for (size_t k = 0; k < in.base.size(); ++k) files.add(in.base[k].word, bytes[k]);
     const Reading io{files, heap};
     const auto write = [&](LoadedEntry& e) {
-        if (e.result == EntryResult::failed || is_unsafe_output_name(e.name)) return false;
+        if (e.result == EntryResult::failed || is_unsafe_output_name(e.name)) {
+            const Diagnostic d = e.diagnostic.value_or(Diagnostic{});
+            damage[e.index] = {d.message, d.subject, d.detail != nullptr ? d.detail : ""};
+            return true;
+        }
         tree[upper_ascii(e.name)] = {e.name, Bytes(e.block.data(), e.block.data() + e.size)};
         return true;
     };
@@ -120,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const BaseContainer& c : in.base) base_bytes.emplace_back(c.bytes);
 
     Tree tree;
-    const bool converted = convert(heap, in, base_bytes, tree);
+    Damage damage;
+    const bool converted = convert(heap, in, base_bytes, tree, damage);
     const bool unedited = input.size < 3;
     apply_edits(input, tree);
     const MemoryReader reader(tree);
@@ -133,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(heap.in_use == 0);
     for (const Finding& f : outcome.refusals) FUZZ_CHECK(!f.reason.empty());
     if (outcome.failure) FUZZ_CHECK(!outcome.failure->reason.empty());
-    // A base that varnex converts, unedited, is always packed; one that it
-    // cannot convert never is.
+    // A base that varnex opens, unedited, is always packed, damaged entries
+    // and all; one that it cannot open never is.
     if (unedited) FUZZ_CHECK(outcome.status() == (converted ? 0 : 1));
     if (!converted) FUZZ_CHECK(outcome.status() == 1);
     if (outcome.status() == 0) {
@@ -143,8 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             result.emplace_back(rebuilt[k].empty() ? std::span<const uint8_t>(in.base[k].bytes)
                                                    : std::span<const uint8_t>(rebuilt[k]));
         Tree again;
-        const bool ok = convert(heap, in, result, again);
+        Damage damage_again;
+        const bool ok = convert(heap, in, result, again, damage_again);
         FUZZ_CHECK(ok);
+        // Each damaged record of the result is one of the base's, damaged
+        // the same way; the others were replaced by files.
+        for (const auto& [record, why] : damage_again) FUZZ_CHECK(damage.contains(record) && damage.at(record) == why);
         // The files that are no entries are left out, each with its warning.
         Tree entries = tree;
         for (const Finding& w : outcome.warnings) FUZZ_CHECK(entries.erase(upper_ascii(w.subject.text)) == 1);

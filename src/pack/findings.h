@@ -4,6 +4,7 @@
 // and gives its reason as an English text, with the converter's own
 // diagnostic beside it where the converter gave one.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,5 +41,9 @@ inline Finding finding(Subject subject, std::string reason, std::vector<Subject>
 
 inline Subject data_name(std::string text) { return Subject{std::move(text), SubjectForm::data_name}; }
 inline Subject path_text(std::string text) { return Subject{std::move(text), SubjectForm::path}; }
+// A record by its number, for one that has no name (a damaged one).
+inline Subject record_subject(int32_t record) {
+    return Subject{"record " + std::to_string(record), SubjectForm::none};
+}
 
 }  // namespace varnex

@@ -68,7 +68,9 @@ bool overlaps(const Range& a, const Range& b) { return a.start < b.end && b.star
 bool place(PackWork& work, Slot& s, Bytes& container, std::vector<Range>& ranges, size_t own, int64_t limit) {
     const int64_t size = static_cast<int64_t>(s.stored.size());
     s.in_place = false;
-    if (s.state == SlotState::changed) {
+    // A damaged record's place may lie past the end of the file: its new
+    // bytes go after the end instead of after a gap.
+    if (s.state == SlotState::changed && s.offset >= 0 && s.offset <= static_cast<int64_t>(container.size())) {
         const Range wanted{s.offset, s.offset + size};
         s.in_place = true;
         for (size_t k = 0; k < ranges.size(); ++k)

@@ -124,18 +124,36 @@ void match_data_file(PackWork& work) {
     // varnex writes the records in order, each over any earlier file of the
     // same name but for case: the last record of a name is the one whose
     // file the directory holds.
-    std::map<std::string, int32_t> last_of;
+    struct Named {
+        int32_t record;
+        std::string name;  // as varnex spells it
+    };
+    std::map<std::string, Named> last_of;
+    for (const Slot& s : work.slots)
+        if (!s.damaged) last_of[upper_ascii(host_name(s.base_name, text))] = Named{s.record, s.base_name};
+    // varnex writes no file for a damaged record, so none of the names a
+    // file that replaces it may take (its stored name, or the SG image's
+    // or the sprite set's it would have when sound) is taken from a record
+    // whose file the directory holds.
     for (const Slot& s : work.slots) {
-        last_of[upper_ascii(host_name(s.base_name, text))] = s.record;
+        if (!s.damaged) continue;
+        const std::string stem = s.base_name.substr(0, s.base_name.rfind('.'));
+        for (const std::string& name : {s.base_name, stem + ".SGD", s.sgn ? stem + ".KT2" : std::string()})
+            if (!name.empty()) last_of.emplace(upper_ascii(host_name(name, text)), Named{s.record, name});
     }
     std::set<std::string> added_names;
     for (size_t j = 0; j < work.input.files.size(); ++j) {
         const DirFile& f = work.input.files[j];
         if (const auto it = last_of.find(upper_ascii(f.host)); it != last_of.end()) {
-            Slot& s = work.slots[static_cast<size_t>(it->second)];
-            if (host_name(s.base_name, text) != f.host) {
+            Slot& s = work.slots[static_cast<size_t>(it->second.record)];
+            if (host_name(it->second.name, text) != f.host) {
                 work.refuse(nullptr, f.subject(), "its name differs only in case from the record %s",
-                            {data_name(s.base_name)});
+                            {data_name(it->second.name)});
+                continue;
+            }
+            if (s.file >= 0) {
+                work.refuse(nullptr, f.subject(), "it names the same record as %s",
+                            {work.input.files[static_cast<size_t>(s.file)].subject()});
                 continue;
             }
             if (fit_to_stand(work, f)) s.file = static_cast<int>(j);

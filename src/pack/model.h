@@ -64,7 +64,7 @@ struct PackInput {
 };
 
 enum class SlotState {
-    kept,       // no file stands for the record: its bytes stay
+    kept,       // no file stands for the record: its bytes stay (a damaged one's too)
     unchanged,  // its file is what varnex writes for it: its bytes stay
     changed,    // its file differs: encoded anew
     added,      // a new file in an empty slot, or a new data-file record
@@ -85,6 +85,11 @@ struct Slot {
     Bytes stored;  // changed and added: the new stored bytes
     bool in_place = false;  // changed: laid out at its base offset
     IndexName index_name;  // added data-file records
+    // The base's conversion of the record fails, or gives a name varnex
+    // refuses to write under (why, where it says). Without a file it is
+    // kept as stored and must fail the same way in the result.
+    bool damaged = false;
+    std::optional<Diagnostic> damage;
     bool edited() const { return state == SlotState::changed || state == SlotState::added; }
 };
 

@@ -40,6 +40,7 @@ struct PackSummary {
     int changed = 0;
     int added = 0;
     int kept = 0;     // records without a file in the directory
+    int damaged = 0;  // of the kept: damaged in the base, kept as it stores them
     int ignored = 0;  // files of the directory that are no entry
     int64_t before = 0;
     int64_t after = 0;
@@ -51,6 +52,9 @@ struct PackOutcome {
     std::vector<Finding> refusals;   // entries that do not round-trip: nothing written
     std::optional<Finding> failure;  // what stopped the run: nothing written
     std::vector<PackChange> changes;
+    // Each damaged record kept as the base stores it, with the base's
+    // reason, for -v.
+    std::vector<Finding> kept_damaged;
     std::optional<PackSummary> summary;  // when the result was proven (and, unless a dry run, written)
     bool dry_run = false;
     int status() const { return summary ? 0 : 1; }

@@ -9,7 +9,10 @@ PackSummary summary_of(const PackWork& work) {
     for (const Slot& slot : work.slots) {
         if (!slot.in_base && slot.state != SlotState::added) continue;
         switch (slot.state) {
-            case SlotState::kept: ++s.kept; break;
+            case SlotState::kept:
+                ++s.kept;
+                if (slot.damaged) ++s.damaged;
+                break;
             case SlotState::unchanged: ++s.unchanged; break;
             case SlotState::changed: ++s.changed; break;
             case SlotState::added: ++s.added; break;
@@ -45,6 +48,11 @@ PackOutcome pack_in_memory(Heap& heap, const PackInput& input, std::vector<Bytes
         if (s.edited())
             outcome.changes.push_back(PackChange{input.files[static_cast<size_t>(s.file)].subject(),
                                                  s.state == SlotState::added, s.stored_size, s.offset, s.in_place});
+    for (const Slot& s : work.slots)
+        if (s.damaged && s.state == SlotState::kept)
+            outcome.kept_damaged.push_back(finding(record_subject(s.record),
+                                                   "damaged, kept as the base stores it", {},
+                                                   s.damage));
     outcome.summary = summary_of(work);
     rebuilt = std::move(work.result);
     rebuilt.resize(input.base.size());

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstring>
+
 #include "output/output_file.h"
 #include "pack/opened.h"
 #include "pack/steps.h"
@@ -49,6 +52,59 @@ void compare(PackWork& work, Slot& s, const Subject& subject, const std::string&
                     bytes_text(static_cast<int64_t>(want.bytes.size())) + " from byte " + std::to_string(at) + " on");
 }
 
+// Why an entry as the walk loaded it is damaged: its failure, or a name
+// varnex refuses to write under. Nothing when it converts.
+std::optional<std::optional<Diagnostic>> damage_of(const LoadedEntry& e) {
+    if (e.failed()) return e.diagnostic;
+    if (is_unsafe_output_name(e.name)) return Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
+    return std::nullopt;
+}
+
+bool same_text(const char* a, const char* b) { return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0); }
+
+bool same_damage(const std::optional<Diagnostic>& a, const std::optional<Diagnostic>& b) {
+    if (!a || !b) return !a && !b;
+    return a->message == b->message && a->subject == b->subject && a->error_number == b->error_number &&
+           a->size == b->size && a->data_from == b->data_from && same_text(a->detail, b->detail);
+}
+
+// The bytes of a container that a record's place covers, as far as the
+// container reaches.
+std::span<const uint8_t> stored_part(std::span<const uint8_t> container, int32_t offset, int32_t size) {
+    const int64_t length = static_cast<int64_t>(container.size());
+    const int64_t from = std::clamp<int64_t>(offset, 0, length);
+    const int64_t to = std::clamp<int64_t>(int64_t{offset} + std::max<int32_t>(size, 0), from, length);
+    return container.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from));
+}
+
+// A damaged record that no file stands for is the base's: the same record,
+// the same stored bytes, and the same failure (or refused name) when the
+// result is converted, so that varnex stops there as it stops on the base.
+void hold_damaged(PackWork& work, const OpenedContainer& result, Slot& s, const LoadedEntry& e) {
+    const Subject subject = record_subject(s.record);
+    const size_t data = work.input.mode == PackMode::data ? 0 : 1;
+    const DirEntry now = result.record(s.record);
+    const std::span<const uint8_t> before = stored_part(work.input.base[data].bytes, s.offset, s.stored_size);
+    const std::span<const uint8_t> after = stored_part(work.result_bytes(data), s.offset, s.stored_size);
+    if (now.offset != s.offset || now.stored_size != s.stored_size || now.kind != s.kind ||
+        !std::ranges::equal(before, after)) {
+        const bool past_end = int64_t{s.offset} + s.stored_size > static_cast<int64_t>(work.input.base[data].bytes.size());
+        return work.refuse(&s, subject,
+                           past_end ? "pack keeps this damaged entry as the base stores it, but its record reaches "
+                                      "past the base's end, and the rebuilt container would grow into it: only "
+                                      "edits that fit in their entries' places can be packed"
+                                    : "pack keeps this damaged entry as the base stores it, but the rebuilt "
+                                      "container would change its stored bytes");
+    }
+    const std::optional<std::optional<Diagnostic>> damage = damage_of(e);
+    if (!damage)
+        return work.refuse(&s, subject,
+                           "varnex would convert this damaged entry of the base, which pack keeps as stored");
+    if (!same_damage(*damage, s.damage))
+        work.refuse(&s, subject, "varnex would fail otherwise on this damaged entry, which pack keeps as stored", {},
+                    *damage);
+}
+
 }  // namespace
 
 void prove(PackWork& work) {
@@ -79,13 +135,17 @@ void prove(PackWork& work) {
         LoadedEntry e = load_entry(entries, i);
         Slot* s = static_cast<size_t>(i) < work.slots.size() ? &work.slots[static_cast<size_t>(i)] : nullptr;
         if (s == nullptr || (!s->in_base && s->state != SlotState::added && s->state != SlotState::refused)) {
-            work.refuse(nullptr, Subject{"record " + std::to_string(i), SubjectForm::none},
+            work.refuse(nullptr, record_subject(i),
                         "varnex would convert a record that no file stands for");
             continue;
         }
         seen[static_cast<size_t>(i)] = true;
         if (s->state == SlotState::refused) continue;
         const bool own_file = s->file >= 0;
+        if (s->damaged && !own_file) {
+            hold_damaged(work, result, *s, e);
+            continue;
+        }
         const Subject subject = own_file ? in.files[static_cast<size_t>(s->file)].subject()
                                          : Subject{s->base_name, SubjectForm::data_name};
         if (e.result == EntryResult::failed) {

@@ -10,8 +10,9 @@
 namespace varnex {
 
 // Opens the base and walks it: one slot per record, each with varnex's name
-// for it and whether the file of that name holds what varnex writes. false
-// (the failure recorded) when varnex cannot convert the base.
+// for it and whether the file of that name holds what varnex writes, or
+// why its conversion fails (a damaged record). false (the failure
+// recorded) when varnex cannot open the base or find its palette block.
 bool survey_base(PackWork& work);
 
 // The directory's files to slots: the file of each record, the new files,
@@ -26,7 +27,8 @@ void lay_out(PackWork& work);
 
 // The result converted in memory as varnex converts it, every record held
 // against its file (or, without one, against the base's own conversion of
-// it). Nothing to do when the result is the base: the survey held it.
+// it; a damaged one against its stored bytes and its failure). Nothing to
+// do when the result is the base: the survey held it.
 void prove(PackWork& work);
 
 // Whether any slot is changed or added.

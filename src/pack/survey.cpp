@@ -29,7 +29,6 @@ bool survey_base(PackWork& work) {
     std::vector<std::span<const uint8_t>> bytes;
     for (const BaseContainer& c : in.base) bytes.emplace_back(c.bytes);
     const OpenedContainer base(work.heap, in, bytes);
-    const std::string& walked_word = in.base[in.mode == PackMode::data ? 0 : 1].word;
     if (base.refusal()) {
         work.failure = *base.refusal();
         work.failure->reason = "varnex cannot convert the base: " + work.failure->reason;
@@ -54,21 +53,20 @@ bool survey_base(PackWork& work) {
     std::map<std::string, int, std::less<>> by_host;
     for (size_t j = 0; j < in.files.size(); ++j) by_host[in.files[j].host] = static_cast<int>(j);
     LastComparison last;
-    const Subject walked{walked_word, SubjectForm::path};
     return walk_entries(base.entries(), nullptr, [&](LoadedEntry& e) {
-        if (e.failed()) {
-            work.failure = finding(walked, "varnex cannot convert record " + std::to_string(e.index) + " of the base", {},
-                                   std::move(e.diagnostic));
-            return false;
-        }
-        if (is_unsafe_output_name(e.name)) {
-            work.failure = finding(walked, "varnex cannot write record " + std::to_string(e.index) +
-                                               " of the base under its name",
-                                   {}, Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr});
-            return false;
-        }
         Slot& s = work.slots[static_cast<size_t>(e.index)];
         s.in_base = true;
+        // A damaged record stays as the base stores it: varnex stops there
+        // on the base and on the result alike, and the entries after it
+        // are rebuilt as any others. Its name is the stored one, which a
+        // file that replaces it is matched by.
+        if (e.failed() || is_unsafe_output_name(e.name)) {
+            s.damaged = true;
+            s.damage = e.failed() ? std::move(e.diagnostic)
+                                  : Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
+            s.base_name = base.entries().output_name(e.index, EntryResult::stored);
+            return true;
+        }
         s.base_name = e.name;
         const auto it = by_host.find(host_name(e.name, in.text));
         if (it == by_host.end()) return true;

@@ -27,10 +27,12 @@ PackLines pack_lines(const PackOutcome& outcome, bool verbose) {
             lines.out += std::string(c.added ? "added " : "changed ") + shown_subject(c.subject, mode) + ": " +
                          bytes_text(c.size) + " at offset " + std::to_string(c.offset) +
                          (c.added ? "" : c.in_place ? " (in place)" : " (appended)") + "\n";
+        for (const Finding& f : outcome.kept_damaged) lines.out += "kept " + finding_text(f, mode) + "\n";
     }
     const PackSummary& s = *outcome.summary;
     lines.out += std::to_string(s.unchanged) + " unchanged, " + std::to_string(s.changed) + " changed, " +
-                 std::to_string(s.added) + " added, " + std::to_string(s.kept) + " kept (not in the directory), " +
+                 std::to_string(s.added) + " added, " + std::to_string(s.kept) + " kept (not in the directory" +
+                 (s.damaged > 0 ? "; " + std::to_string(s.damaged) + " of them damaged" : "") + "), " +
                  std::to_string(s.ignored) + " ignored; " + std::to_string(s.before) + " bytes before, " +
                  std::to_string(s.after) + " after" + (outcome.dry_run ? " (dry run: nothing written)" : "") + "\n";
     return lines;

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 
-#include <filesystem>
-
 namespace varnex::test {
 
 namespace fs = std::filesystem;
@@ -58,6 +56,19 @@ Tree PackFixture::convert_output(const std::vector<std::string>& env) {
     args.push_back(name);
     if (run_varnex(args, dir_.path(), "", env).status != 0) return {};
     return files_of(dir_ / name);
+}
+
+Bytes text_like(size_t size) {
+    std::string s;
+    for (size_t i = 0; s.size() < size; ++i) s += (i % 3 == 0) ? "castle gate " : (i % 3 == 1) ? "at dawn " : "night ";
+    s.resize(size);
+    return bytes_of(s);
+}
+
+void PackFixture::write_control(uint8_t palette_seed) const {
+    ArchiveWriter control;
+    control.add('P', palette_block(palette_seed));
+    control.write(base("CG.AGK"));
 }
 
 void PackFixture::remove(const std::string& name) const { fs::remove(file(name)); }

@@ -25,6 +25,9 @@ struct PackRun {
     std::string err;
 };
 
+// Text that type F shrinks well.
+Bytes text_like(size_t size);
+
 // base/ holds the containers, files/ what varnex made of them, out/ what
 // pack writes.
 class PackFixture {
@@ -48,6 +51,9 @@ public:
     Bytes read(const std::string& name) const { return read_file(file(name)); }
     void write(const std::string& name, const Bytes& data) const { write_file(file(name), data); }
     void remove(const std::string& name) const;
+    // A control archive of one entry, the palette block of the seed, as
+    // base/CG.AGK.
+    void write_control(uint8_t palette_seed = 3) const;
 
 private:
     ScratchDir dir_;

@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 // Files: BSTAQ000, BSTAQ001.
 void write_pair(const PackFixture& f) {
-    ArchiveWriter control;
-    control.add('P', palette_block(3));
-    control.write(f.base("CG.AGK"));
+    f.write_control();
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     conv.add('Q', plain_data(5000, 2));

@@ -10,13 +10,6 @@
 namespace varnex::test {
 namespace {
 
-Bytes text_like(size_t size) {
-    std::string s;
-    for (size_t i = 0; s.size() < size; ++i) s += (i % 3 == 0) ? "castle gate " : (i % 3 == 1) ? "at dawn " : "night ";
-    s.resize(size);
-    return bytes_of(s);
-}
-
 Bytes planes_like(size_t units) {
     Bytes out;
     for (size_t i = 0; i < units; ++i) out.insert(out.end(), {static_cast<uint8_t>((i / 11) % 4), 1, 2, 3});
@@ -27,9 +20,7 @@ Bytes planes_like(size_t units) {
 // BSTAF002, BSTAE003.KT2 (4096 bytes of planes on palettes 5 and 9),
 // BSTAE004 (stored under kind E), and slot 5 empty.
 void write_pair(const PackFixture& f) {
-    ArchiveWriter control;
-    control.add('P', palette_block(3));
-    control.write(f.base("CG.AGK"));
+    f.write_control();
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     conv.add('X', sg_image(40, 100, 500));
@@ -50,9 +41,7 @@ void write_data(const PackFixture& f) {
 
 // An archive whose second entry ends at 16 MiB: nothing can go after it.
 void write_full_pair(const PackFixture& f) {
-    ArchiveWriter control;
-    control.add('P', palette_block(3));
-    control.write(f.base("CG.AGK"));
+    f.write_control();
     ArchiveWriter conv;
     conv.add('Q', plain_data(100));
     conv.add('Q', Bytes(16 * 1024 * 1024 - 2048 - 100, 0x20));
