@@ -136,6 +136,25 @@ TEST(WorkFolderSafety, AContainerWhereItsFolderWouldGoIsNeverCalledALeftover) {
     EXPECT_FALSE(fs::exists(dir / "base/varnex-work.json"));
 }
 
+// Fault: one refused file hid every other edit of its container from
+// status ("0 changed ... 1 refused" beside an edited README.TXT).
+TEST(WorkFolderSafety, StatusListsTheEditsBesideARefusal) {
+    ScratchDir dir;
+    write_data_file(dir);
+    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+    write_file(dir / "work/MAIN.DAT/PAL.BIN", {});
+    write_file(dir / "work/MAIN.DAT/NEW.TXT", bytes_of("new"));
+    const RunResult r = run_tool({"status", "work"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("changed MAIN.DAT/README.TXT\n"));
+    EXPECT_THAT(r.out, HasSubstr("added MAIN.DAT/NEW.TXT\n"));
+    EXPECT_THAT(r.out, HasSubstr("refused MAIN.DAT/PAL.BIN: the file is empty"));
+    EXPECT_THAT(r.out, HasSubstr("MAIN.DAT: 1 changed, 1 added, 0 missing, 0 ignored, 1 refused\n"));
+    EXPECT_NE(run_tool({"pack", "work", "-o", "out"}, dir.path()).status, 0);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
 // Fault: numbers out of their field's range were taken modulo its width: a
 // base file's size of 2^64 - 1 was read as -1 ("the manifest says -1"), a
 // record of 2^32 as record 0. Each is refused with the field named.
