@@ -53,8 +53,10 @@ HeldBase read_base(const ManifestContainer& c, const WorkOptions& options) {
     const TextMode dos = options.text;
     for (size_t k = 0; k < c.base.size(); ++k) {
         const ManifestBaseFile& want = c.base[k];
+        // In DIR by name, found whatever the case of its letters, as every
+        // path typed is (a game copied to a disk that lower-cased it).
         const std::string host =
-            options.base_dir ? below(work_host_path(*options.base_dir, dos), want.name) : want.path;
+            options.base_dir ? work_host_path(*options.base_dir + "/" + want.name, dos) : want.path;
         ManifestBaseFile now;
         std::vector<uint8_t> bytes;
         std::string why;

@@ -155,6 +155,26 @@ TEST(WorkFolderSafety, StatusListsTheEditsBesideARefusal) {
     EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
+// Fault: --base DIR found the base files by their exact names only, where
+// every other path is found whatever the case of its letters: a game
+// copied to another disk as main.dat and main.idx was "not the one unpack
+// read".
+TEST(WorkFolderSafety, BaseDirFindsTheBaseFilesWhateverTheirCase) {
+    ScratchDir dir;
+    write_data_file(dir);
+    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+    fs::create_directories(dir / "moved");
+    fs::rename(dir / "base/MAIN.DAT", dir / "moved/main.dat");
+    fs::rename(dir / "base/MAIN.IDX", dir / "moved/Main.Idx");
+    const RunResult status = run_tool({"status", "work", "--base", "moved"}, dir.path());
+    EXPECT_EQ(status.out, "changed MAIN.DAT/README.TXT\nMAIN.DAT: 1 changed, 0 added, 0 missing, 0 ignored, 0 refused\n");
+    const RunResult r = run_tool({"pack", "work", "-o", "out", "--base", "moved"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "out/MAIN.DAT"));
+    EXPECT_TRUE(fs::exists(dir / "out/MAIN.IDX"));
+}
+
 // Fault: numbers out of their field's range were taken modulo its width: a
 // base file's size of 2^64 - 1 was read as -1 ("the manifest says -1"), a
 // record of 2^32 as record 0. Each is refused with the field named.
