@@ -27,6 +27,13 @@ void write_data_file(const ScratchDir& dir) {
     data.write(dir / "base/MAIN.DAT", dir / "base/MAIN.IDX");
 }
 
+// The data file unpacked into work/, its README.TXT edited there.
+void unpack_and_edit(const ScratchDir& dir) {
+    write_data_file(dir);
+    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+}
+
 std::vector<std::string> acting_at(const std::string& at) {
     return {"LD_PRELOAD=" VARNEX_ACT_AT_LIBRARY, "ASAN_OPTIONS=verify_asan_link_order=0", "VARNEX_ACT_AT=" + at};
 }
@@ -74,11 +81,10 @@ TEST(WorkFolderSafety, APackNamingItsOutputsHoldsTheDirectoryAgainstAnother) {
 // took them for new records.
 TEST(WorkFolderSafety, PackRefusesAContainersFolderReachedThroughALink) {
     ScratchDir dir;
-    write_data_file(dir);
-    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
+    unpack_and_edit(dir);
+    if (HasFatalFailure()) return;
     fs::rename(dir / "work/MAIN.DAT", dir / "moved");
     fs::create_directory_symlink("../moved", dir / "work/MAIN.DAT");
-    write_file(dir / "moved/README.TXT", bytes_of("edited"));
     for (const char* out : {"moved", "work/MAIN.DAT", "moved/sub"}) {
         SCOPED_TRACE(out);
         const RunResult r = run_tool({"pack", "work", "-o", out}, dir.path());
@@ -97,9 +103,8 @@ TEST(WorkFolderSafety, PackRefusesAContainersFolderReachedThroughALink) {
 // says what it is.
 TEST(WorkFolderSafety, AFileWhereAFolderBelongsIsNamedForWhatItIs) {
     ScratchDir dir;
-    write_data_file(dir);
-    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
-    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+    unpack_and_edit(dir);
+    if (HasFatalFailure()) return;
     write_file(dir / "afile", bytes_of("a file"));
     fs::create_directory(dir / "fifo");
     ASSERT_EQ(::mkfifo((dir / "fifo/varnex-work.json").c_str(), 0644), 0);
@@ -140,9 +145,8 @@ TEST(WorkFolderSafety, AContainerWhereItsFolderWouldGoIsNeverCalledALeftover) {
 // status ("0 changed ... 1 refused" beside an edited README.TXT).
 TEST(WorkFolderSafety, StatusListsTheEditsBesideARefusal) {
     ScratchDir dir;
-    write_data_file(dir);
-    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
-    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+    unpack_and_edit(dir);
+    if (HasFatalFailure()) return;
     write_file(dir / "work/MAIN.DAT/PAL.BIN", {});
     write_file(dir / "work/MAIN.DAT/NEW.TXT", bytes_of("new"));
     const RunResult r = run_tool({"status", "work"}, dir.path());
@@ -161,9 +165,8 @@ TEST(WorkFolderSafety, StatusListsTheEditsBesideARefusal) {
 // read".
 TEST(WorkFolderSafety, BaseDirFindsTheBaseFilesWhateverTheirCase) {
     ScratchDir dir;
-    write_data_file(dir);
-    ASSERT_EQ(run_tool({"unpack", "base/MAIN.DAT", "-o", "work"}, dir.path()).status, 0);
-    write_file(dir / "work/MAIN.DAT/README.TXT", bytes_of("edited"));
+    unpack_and_edit(dir);
+    if (HasFatalFailure()) return;
     fs::create_directories(dir / "moved");
     fs::rename(dir / "base/MAIN.DAT", dir / "moved/main.dat");
     fs::rename(dir / "base/MAIN.IDX", dir / "moved/Main.Idx");
