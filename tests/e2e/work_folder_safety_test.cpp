@@ -178,6 +178,24 @@ TEST(WorkFolderSafety, BaseDirFindsTheBaseFilesWhateverTheirCase) {
     EXPECT_TRUE(fs::exists(dir / "out/MAIN.IDX"));
 }
 
+// Fault: an empty -o (a script's unset variable) is the current directory,
+// but the messages named the outputs at the root: "/MAIN.DAT: Is a
+// directory", "written to ,".
+TEST(WorkFolderSafety, AnEmptyOutputDirectoryIsShownAsTheCurrentOne) {
+    ScratchDir dir;
+    unpack_and_edit(dir);
+    if (HasFatalFailure()) return;
+    fs::create_directories(dir / "here/MAIN.DAT");
+    const RunResult taken = run_tool({"pack", "../work", "-o", ""}, dir / "here");
+    EXPECT_EQ(taken.status, 1);
+    EXPECT_THAT(taken.err, HasSubstr("varnex-tool: ./MAIN.DAT: "));
+    fs::remove(dir / "here/MAIN.DAT");
+    const RunResult written = run_tool({"pack", "../work", "-o", ""}, dir / "here");
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_THAT(written.out, HasSubstr("2 files written to ., "));
+    EXPECT_TRUE(fs::exists(dir / "here/MAIN.IDX"));
+}
+
 // Fault: numbers out of their field's range were taken modulo its width: a
 // base file's size of 2^64 - 1 was read as -1 ("the manifest says -1"), a
 // record of 2^32 as record 0. Each is refused with the field named.
