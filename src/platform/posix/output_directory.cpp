@@ -57,12 +57,29 @@ int rename_over(int dir_fd, const std::string& temp_name, const std::string& fin
 }
 
 // Gives the file under the temporary name the final name when nothing
-// holds it: a link fails on a name taken, where a rename would replace it.
-int link_new(int dir_fd, const std::string& temp_name, const std::string& final_name) {
-    const int r = ::linkat(dir_fd, temp_name.c_str(), dir_fd, final_name.c_str(), 0);
+// holds it. Temporary names serve the file systems without unnamed files,
+// and some of those have no links either (FAT): a rename that never
+// replaces where the kernel and the file system have one, else a link
+// (which fails on a name taken), else a look just before the rename.
+int rename_new(int dir_fd, const std::string& temp_name, const std::string& final_name) {
+    const char* temp = temp_name.c_str();
+    const char* name = final_name.c_str();
+    int r = ::renameat2(dir_fd, temp, dir_fd, name, RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        r = ::linkat(dir_fd, temp, dir_fd, name, 0);
+        if (r == 0) {
+            ::unlinkat(dir_fd, temp, 0);
+        } else if (errno == EPERM || errno == EOPNOTSUPP) {
+            struct stat st;
+            if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else if (errno == ENOENT)
+                r = ::renameat(dir_fd, temp, dir_fd, name);
+        }
+    }
     const int saved = errno;
-    ::unlinkat(dir_fd, temp_name.c_str(), 0);
-    release_temporary(temp_name.c_str());
+    if (r != 0) ::unlinkat(dir_fd, temp, 0);
+    release_temporary(temp);
     errno = saved;
     return r;
 }
@@ -276,7 +293,7 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name, Naming nam
         r = -1;
     } else {
         file.fd = -1;
-        r = naming == Naming::only_new ? link_new(host_->fd, file.temp_name, final_name)
+        r = naming == Naming::only_new ? rename_new(host_->fd, file.temp_name, final_name)
                                        : rename_over(host_->fd, file.temp_name, final_name);
     }
     file.temp_name.clear();
