@@ -73,7 +73,9 @@ Located locate(const UnpackContainer& c, TextMode dos) {
         l.words = {c.control.value_or(""), c.word};
         l.base_hosts = {found_host(l.words[0], dos), found_host(c.word, dos)};
     }
-    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], TextMode::utf8));
+    // Cut as the path was formed: in bytes mode the second byte 0x5C of a
+    // Shift-JIS character (表) is no separator.
+    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], dos));
     return l;
 }
 

@@ -61,7 +61,7 @@ HeldBase read_base(const ManifestContainer& c, const WorkOptions& options) {
         std::vector<uint8_t> bytes;
         std::string why;
         const std::string shown = printable(host, options.text);
-        if (!read_base_file(host, base_file_limit(c.mode, k), now, bytes, why)) {
+        if (!read_base_file(host, dos, base_file_limit(c.mode, k), now, bytes, why)) {
             held.problems.push_back(shown + ": the base file cannot be read: " + why);
         } else if (now.size != want.size) {
             held.problems.push_back(shown + ": the base file has " + std::to_string(now.size) +
@@ -337,7 +337,7 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
         err << "varnex-tool: " << shown_out << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    std::string parent = out_exists ? out_host : std::string(directory_part(out_host, TextMode::utf8));
+    std::string parent = out_exists ? out_host : std::string(directory_part(out_host, dos));
     if (parent.empty()) parent = ".";
     bool within = false;
     if (!directory_within(parent, work_id, within)) {
@@ -375,7 +375,7 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
         for (size_t k = 0; k < containers[i].base.size(); ++k) {
             const HeldBase& held = bases[i];
             FileIdentity dir_id;
-            const std::string dir = std::string(directory_part(held.hosts[k], TextMode::utf8));
+            const std::string dir = std::string(directory_part(held.hosts[k], dos));
             if (out_exists && file_identity(dir.empty() ? "." : dir, dir_id) && dir_id == out_id) {
                 err << "varnex-tool: " << shown_out << ": the output directory holds the base file "
                     << printable(held.hosts[k], options.text) << ": pack never writes over an original\n";

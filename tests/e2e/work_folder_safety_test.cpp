@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -194,6 +195,29 @@ TEST(WorkFolderSafety, AnEmptyOutputDirectoryIsShownAsTheCurrentOne) {
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_THAT(written.out, HasSubstr("2 files written to ., "));
     EXPECT_TRUE(fs::exists(dir / "here/MAIN.IDX"));
+}
+
+// Fault: in bytes mode the folder and the base files' names were cut at a
+// Shift-JIS character's second byte 0x5C, as if it were a separator: 表.DAT
+// (95 5C) became the hidden folder ".DAT", and pack wrote .DAT and .IDX.
+TEST(WorkFolderSafety, ADoubleByteNameWithABackslashByteStaysWhole) {
+    ScratchDir dir;
+    const std::string table = "\x95\x5C";  // 表
+    fs::create_directories(dir / "base");
+    DataFileWriter data;
+    data.add("PAL", "BIN", palette_block(2));
+    data.add("README", "TXT", bytes_of("the castle gate"));
+    data.write(dir / ("base/" + table + ".DAT"), dir / ("base/" + table + ".IDX"));
+    ASSERT_EQ(run_tool({"unpack", "base/" + table + ".DAT", "-o", "work"}, dir.path()).status, 0);
+    ASSERT_TRUE(fs::is_directory(dir / ("work/" + table + ".DAT")));
+    EXPECT_FALSE(fs::exists(dir / "work/.DAT"));
+    write_file(dir / ("work/" + table + ".DAT/README.TXT"), bytes_of("edited"));
+    const RunResult r = run_tool({"pack", "work", "-o", "out"}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{table + ".DAT", table + ".IDX"}));
 }
 
 // Fault: numbers out of their field's range were taken modulo its width: a
