@@ -296,6 +296,10 @@ PYBIND11_MODULE(varnex, m) {
                                                                         " not round-trip";
                     raise("PackRefused", message, refusals);
                 }
+                // A file left out is the caller's mistake as often as not (a
+                // misspelt name): the result stands, and says so.
+                const py::object warn = py::module_::import("warnings").attr("warn");
+                for (const std::string& w : r.warnings) warn(py::str(w), py::handle(PyExc_UserWarning), 2);
                 std::vector<py::object> made;
                 {
                     // Each rebuilt container is copied once, into its object.
@@ -310,7 +314,8 @@ PYBIND11_MODULE(varnex, m) {
             py::arg("files"),
             "The containers rebuilt with these files ({output name: bytes}) in place of their entries or as new "
             "ones, proven by converting the result as varnex-tool pack does: {container file name: bytes}. "
-            "Raises PackRefused(refusals) when an entry does not round-trip.")
+            "Raises PackRefused(refusals) when an entry does not round-trip; a name that cannot be an entry of "
+            "the container is left out with a UserWarning.")
         .def("close", &PyContainer::close, "Frees the container; its entries can no longer be read.")
         .def("__enter__", [](const std::shared_ptr<PyContainer>& c) { return c; })
         .def("__exit__", [](PyContainer& c, const py::args&) { c.close(); });

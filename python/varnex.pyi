@@ -86,7 +86,8 @@ class Container(metaclass=_Native):
     @overload
     def pack(self, files: Mapping[str | bytes, _Bytes]) -> dict[str, bytes]:
         """The containers rebuilt with these files ({output name: bytes}), proven as varnex-tool
-        pack proves them: {container file name: bytes}. Raises PackRefused(refusals)."""
+        pack proves them: {container file name: bytes}. Raises PackRefused(refusals); a name
+        that cannot be an entry of the container is left out with a UserWarning."""
     def close(self) -> None:
         """Frees the container; its entries can no longer be read."""
     def __enter__(self) -> "Container": ...

@@ -174,6 +174,20 @@ def test_pack_refusals():
             == b"added"
 
 
+def test_pack_warns_of_each_file_it_leaves_out():
+    # A name that cannot be an entry of the archive is left out, as varnex-tool
+    # pack leaves out such a file with a warning line: a caller who misspelt
+    # a name must not take the unchanged container for the edit.
+    pair = SAMPLES / "pair"
+    with varnex.open(pair / "CG.AGK", pair / "STAGE.BGK") as base:
+        with pytest.warns(UserWarning) as caught:
+            rebuilt = base.pack({"BSTAQ07": b"misspelt", "notes.txt": b"mine", "BSTAQ007": b"edited"})
+        assert sorted(str(w.message).split(":")[0] for w in caught) == ["BSTAQ07", "notes.txt"]
+        assert all("cannot be an entry name" in str(w.message) for w in caught)
+        again = varnex.from_bytes(("CG.AGK", (pair / "CG.AGK").read_bytes()), ("STAGE.BGK", rebuilt["STAGE.BGK"]))
+        assert again["BSTAQ007"].read() == b"edited"
+
+
 def resident_bytes():
     return int(pathlib.Path("/proc/self/statm").read_text().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 

@@ -112,10 +112,20 @@ bool OutputSet::write_all() {
     return true;
 }
 
-bool OutputSet::commit() {
+bool OutputSet::commit(Naming naming) {
+    // Another run naming files here (a second pack) waits until this set
+    // has all its names, so two sets never mix. Waited for before the
+    // signals are held, so that a wait can still be ended.
+    dir_.lock_names();
+    const bool named = commit_held(naming);
+    dir_.unlock_names();
+    return named;
+}
+
+bool OutputSet::commit_held(Naming naming) {
     const FatalSignalsHeld held;
     for (size_t k = 0; k < pending_.size(); ++k) {
-        if (dir_.commit(pending_[k], files_[k].name) != 0) {
+        if (dir_.commit(pending_[k], files_[k].name, naming) != 0) {
             failure_ = OutputFailure{files_[k].name, errno, {}};
             for (size_t j = 0; j < k; ++j) failure_.renamed.push_back(files_[j].name);
             for (size_t j = k + 1; j < pending_.size(); ++j) dir_.discard(pending_[j]);

@@ -58,8 +58,9 @@ public:
     void arrive(size_t k, std::span<const uint8_t> bytes, bool whole);
 
     // Gives each written file its name, in order; false with the failure
-    // (the renamed ones stand).
-    bool commit();
+    // (the renamed ones stand). With Naming::only_new a name that something
+    // holds already fails with EEXIST instead of being replaced.
+    bool commit(Naming naming = Naming::replace);
 
     // Removes what was written; the old files stay.
     void discard();
@@ -71,6 +72,7 @@ public:
     const OutputFailure& failure() const { return failure_; }
 
 private:
+    bool commit_held(Naming naming);
     bool write_all();
     // The bytes of file k from done on, as far as they have arrived (at
     // least a piece, or all there will be); empty with whole when none are

@@ -51,7 +51,7 @@ struct PackOutcome {
     std::vector<Finding> warnings;   // files left out
     std::vector<Finding> refusals;   // entries that do not round-trip: nothing written
     std::optional<Finding> failure;  // what stopped the run: nothing written
-    std::vector<PackChange> changes;
+    std::vector<PackChange> changes;  // the edits, told beside refusals too
     // Each damaged record kept as the base stores it, with the base's
     // reason, for -v.
     std::vector<Finding> kept_damaged;

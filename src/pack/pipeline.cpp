@@ -43,11 +43,13 @@ PackOutcome pack_in_memory(Heap& heap, const PackInput& input, std::vector<Bytes
     outcome.warnings = std::move(work.warnings);
     outcome.refusals = std::move(work.refusals);
     outcome.failure = std::move(work.failure);
-    if (outcome.failure || !outcome.refusals.empty()) return outcome;
+    // The edits are told beside any refusal (status lists them all); only
+    // a proven result has a summary, which pack's lines wait for.
     for (const Slot& s : work.slots)
         if (s.edited())
             outcome.changes.push_back(PackChange{input.files[static_cast<size_t>(s.file)].subject(),
                                                  s.state == SlotState::added, s.stored_size, s.offset, s.in_place});
+    if (outcome.failure || !outcome.refusals.empty()) return outcome;
     for (const Slot& s : work.slots)
         if (s.damaged && s.state == SlotState::kept)
             outcome.kept_damaged.push_back(finding(record_subject(s.record),

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "base/hex_text.h"
@@ -15,6 +16,10 @@ using nlohmann::ordered_json;
 
 // The largest manifest worth reading: far beyond any game's.
 constexpr size_t kManifestLimit = size_t{256} << 20;
+
+// The ranges of the numbers a manifest holds: sizes and record numbers.
+constexpr int64_t kMaxSize = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMaxRecord = std::numeric_limits<int32_t>::max();
 
 ordered_json optional_text(const std::optional<std::string>& s) {
     return s ? ordered_json(*s) : ordered_json(nullptr);
@@ -67,9 +72,16 @@ struct Reader {
         if (!from_hex(text(key), out)) throw std::runtime_error(where + "'s \"" + key + "\" is no hexadecimal text");
         return out;
     }
-    int64_t number(const char* key) const {
+    int64_t number(const char* key, int64_t least, int64_t most) const {
         const ordered_json& v = at(key);
         if (!v.is_number_integer()) throw std::runtime_error(where + "'s \"" + key + "\" is no whole number");
+        // A number past INT64_MAX is held unsigned, and would wrap if taken
+        // as signed.
+        const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= static_cast<uint64_t>(most)
+                                                 : v.get<int64_t>() >= least && v.get<int64_t>() <= most;
+        if (!fits)
+            throw std::runtime_error(where + "'s \"" + key + "\" is out of range (" + std::to_string(least) + " to " +
+                                     std::to_string(most) + ")");
         return v.get<int64_t>();
     }
     bool is_null(const char* key) const { return at(key).is_null(); }
@@ -163,7 +175,7 @@ bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
                 b.name = rb.bytes("name_hex");
                 if (!is_plain_name(b.name)) throw std::runtime_error(rb.where + "'s \"name_hex\" is no plain file name");
                 b.path = rb.bytes("path_hex");
-                b.size = rb.number("size");
+                b.size = rb.number("size", 0, kMaxSize);
                 b.sha256 = rb.text("sha256");
                 c.base.push_back(std::move(b));
             }
@@ -181,16 +193,17 @@ bool parse_manifest(const std::string& text, Manifest& m, std::string& why) {
             for (size_t k = 0; k < entries.size(); ++k) {
                 const Reader re{entries[k], rc.where + ", entry " + std::to_string(k + 1)};
                 ManifestEntry e;
-                e.record = static_cast<int32_t>(re.number("record"));
+                e.record = static_cast<int32_t>(re.number("record", 0, kMaxRecord));
                 if (!re.is_null("name_hex")) e.name = re.bytes("name_hex");
                 e.result = re.text("result");
-                if (!re.is_null("size")) e.size = re.number("size");
+                if (!re.is_null("size")) e.size = re.number("size", 0, kMaxSize);
                 if (!re.is_null("sha256")) e.sha256 = re.text("sha256");
                 if (!re.is_null("error")) e.error = re.text("error");
                 const ordered_json& left_out = re.at("left_out");
                 if (!left_out.is_boolean()) throw std::runtime_error(re.where + "'s \"left_out\" is no true or false");
                 e.left_out = left_out.get<bool>();
-                if (!re.is_null("replaced_by")) e.replaced_by = static_cast<int32_t>(re.number("replaced_by"));
+                if (!re.is_null("replaced_by"))
+                    e.replaced_by = static_cast<int32_t>(re.number("replaced_by", 0, kMaxRecord));
                 c.entries.push_back(std::move(e));
             }
             m.containers.push_back(std::move(c));
@@ -210,7 +223,9 @@ bool read_manifest_file(const std::string& host_path, Manifest& manifest, std::s
         case WholeFile::too_large: why = "it is larger than any manifest"; return false;
         case WholeFile::cut_short: why = "it was cut short while it was read"; return false;
         case WholeFile::failed:
-            why = errno == ENOENT ? "there is none: this is no work folder that unpack made" : std::strerror(errno);
+            why = errno == ENOENT   ? "there is none: this is no work folder that unpack made"
+                  : errno == ESPIPE ? "it is no regular file (a FIFO, a socket or a device)"
+                                    : std::strerror(errno);
             return false;
     }
     return parse_manifest(std::string(bytes.begin(), bytes.end()), manifest, why);

@@ -19,6 +19,9 @@ namespace varnex {
 // temporary name, "" for a file that has none (a file of the directory that
 // no name reaches, gone with its descriptor unless it is given its name).
 // Closed with the record when still open.
+// Whether a commit may replace what stands under the name.
+enum class Naming { replace, only_new };
+
 class PendingFile {
 public:
     PendingFile() = default;
@@ -79,10 +82,11 @@ public:
     static long write_to(int fd, const uint8_t* bytes, size_t size);
 
     // Closes the file and gives it the final name, replacing whatever entry
-    // holds that name (a link included, which is not followed). 0, or -1
-    // with errno (a file system may report a failed write only when the
-    // file is closed); the file is gone on a failure.
-    int commit(PendingFile& file, std::string_view name);
+    // holds that name (a link included, which is not followed); with
+    // Naming::only_new, only when nothing holds it (EEXIST otherwise). 0,
+    // or -1 with errno (a file system may report a failed write only when
+    // the file is closed); the file is gone on a failure.
+    int commit(PendingFile& file, std::string_view name, Naming naming = Naming::replace);
 
     // Closes a named temporary file ahead of commit, so that a failure
     // that only the closing reports is known before any name changes; an
@@ -95,6 +99,13 @@ public:
 
     // Flushes a pending file's bytes to the disk. 0, or -1 with errno.
     static int sync(const PendingFile& file);
+
+    // Holds the directory against every other run that gives names there
+    // with these calls (a second pack into it), until unlock_names: an
+    // advisory lock on the directory itself, waited for. Where the file
+    // system or the host has no such lock, names are given unheld.
+    void lock_names();
+    void unlock_names();
 
     // Asks the host to start writing bytes just written to the disk, without
     // waiting for it (a later sync then has less to do); a hint only.

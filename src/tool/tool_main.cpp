@@ -276,6 +276,12 @@ int run_tool(int argc, char** argv, TextMode text) {
         return kUsageError;
     }
 
+    // An empty -o (a script's unset variable) is the current directory, as
+    // the host takes it: named so in every message, not as the root that
+    // a slash after it would make.
+    if (pack_options.out_dir.empty()) pack_options.out_dir = ".";
+    if (unpack_options.work.empty()) unpack_options.work = ".";
+
     if (*help) {
         if (topic.empty()) {
             console_out(program_page());

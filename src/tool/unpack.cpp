@@ -74,7 +74,9 @@ Located locate(const UnpackContainer& c, TextMode dos) {
         l.words = {c.control.value_or(""), c.word};
         l.base_hosts = {found_host(l.words[0], dos), found_host(c.word, dos)};
     }
-    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], TextMode::utf8));
+    // Cut as the path was formed: in bytes mode the second byte 0x5C of a
+    // Shift-JIS character (表) is no separator.
+    l.folder = std::string(file_name_part(l.mode == ManifestMode::data ? l.base_hosts[0] : l.base_hosts[1], dos));
     return l;
 }
 
@@ -106,11 +108,20 @@ public:
         if (head.palette_missing)
             return skip("no palette block (or a damaged entry where it is searched): varnex converts none of its entries");
         if (!make_directory(folder_host_)) {
-            if (errno == EEXIST)
+            const int error = errno;
+            if (error == EEXIST) {
+                // Never advise removing what is no folder: in the containers'
+                // own folder the name is the container's.
+                std::vector<ListedFile> listed;
+                if (!list_directory(folder_host_, listed) && errno == ENOTDIR)
+                    return skip("its folder " + printable(folder_host_, options_.text) +
+                                " is taken by a file of that name (the container itself, when the work folder is "
+                                "the containers' own): give -o another folder");
                 return skip("its folder " + printable(folder_host_, options_.text) +
                             " exists already (left by an unpack that did not finish? remove it)");
+            }
             return skip("its folder " + printable(folder_host_, options_.text) + " cannot be made: " +
-                        std::strerror(errno));
+                        std::strerror(error));
         }
         opened = true;
     }
@@ -325,9 +336,14 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     const std::string work_host = work_host_path(options.work, dos);
     const std::string shown_work = printable(options.work, options.text);
     FileIdentity id;
-    if (file_identity(below(work_host, kManifestName), id) || errno != ENOENT) {
+    if (file_identity(below(work_host, kManifestName), id)) {
         err << "varnex-tool: " << shown_work << ": it holds a manifest (" << kManifestName
             << ") already: unpack never writes over a work folder; give another\n";
+        return 1;
+    }
+    // WORK a file (told below), else WORK that cannot be looked into.
+    if (errno != ENOENT && errno != ENOTDIR) {
+        err << "varnex-tool: " << shown_work << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     bool made_work = false;
@@ -437,9 +453,15 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     OutputSet set(folder_dos_text(options.work, ""), dos);
     set.start_writing({OutputFile{kManifestName, std::span<const uint8_t>(
                                                      reinterpret_cast<const uint8_t*>(text.data()), text.size())}});
-    if (!set.finish_writing() || !set.commit()) {
+    // Never over a manifest that appeared since the start: another unpack
+    // into the same folder, whose record would be lost.
+    if (!set.finish_writing() || !set.commit(Naming::only_new)) {
+        const int error = set.failure().error;
         err << "varnex-tool: " << printable(below(options.work, kManifestName), options.text) << ": "
-            << std::strerror(set.failure().error) << "\n";
+            << (error == EEXIST ? "another unpack wrote a manifest here while this one ran; this one's is not "
+                                  "written (its folders stay, pinned by nothing: unpack again into another folder)"
+                                : std::strerror(error))
+            << "\n";
         return 1;
     }
     if (!options.quiet) out << shown_work << ": " << manifest.containers.size() << " of " << n << " containers unpacked\n";

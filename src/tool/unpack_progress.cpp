@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/terminal.h"
 
 namespace varnex {
 namespace {
@@ -49,9 +50,16 @@ void ProgressLine::run() {
 
 void ProgressLine::draw() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::string text =
+    std::string text =
         progress_text(counters_.containers_done.load(), counters_.containers_all, counters_.entries_done.load(),
                       counters_.entries_all.load(), counters_.bytes_written.load(), seconds);
+    // Short of the last column: a line that wraps cannot be drawn over by a
+    // carriage return, which goes back to the start of its last row only.
+    // Asked each time, as the window may be made narrower meanwhile.
+    const int columns = standard_error_columns();
+    const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+    if (room > 0 && text.size() > room) text.resize(room);
+    if (room > 0 && shown_ > room) shown_ = room;
     // Spaces over what a longer line before left: no terminal control
     // sequence is needed, so every console shows it alike.
     std::string line(1, '\r');

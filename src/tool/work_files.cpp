@@ -30,7 +30,7 @@ uint64_t base_file_limit(ManifestMode mode, size_t k) {
     return k == 0 ? 0xFFFFFFFFull : kHeapBudget;
 }
 
-bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,
+bool read_base_file(const std::string& host_path, TextMode dos, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,
                     std::string& why) {
     switch (read_whole_file(host_path, static_cast<size_t>(limit), bytes)) {
         case WholeFile::read: break;
@@ -45,7 +45,7 @@ bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFi
         return false;
     }
     // The name as found, a link's own where it is one.
-    file.name = std::string(file_name_part(host_path, TextMode::utf8));
+    file.name = std::string(file_name_part(host_path, dos));
     file.size = static_cast<int64_t>(bytes.size());
     file.sha256 = sha256_hex(bytes);
     return true;
@@ -81,7 +81,7 @@ bool digest_base_file(const std::string& host_path, TextMode dos, uint64_t limit
         why = std::strerror(errno);
         return false;
     }
-    file.name = std::string(file_name_part(host_path, TextMode::utf8));
+    file.name = std::string(file_name_part(host_path, dos));
     file.size = size;
     file.sha256 = sha256_hex(hash.finish());
     return true;

@@ -24,7 +24,7 @@ uint64_t base_file_limit(ManifestMode mode, size_t k);
 
 // Reads the base file at host_path whole: its name, absolute path, size
 // and SHA-256 in file, its bytes in bytes. false with why in English.
-bool read_base_file(const std::string& host_path, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,
+bool read_base_file(const std::string& host_path, TextMode dos, uint64_t limit, ManifestBaseFile& file, std::vector<uint8_t>& bytes,
                     std::string& why);
 
 // The same without holding the file: its digest taken piece by piece, for

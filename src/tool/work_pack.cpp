@@ -53,13 +53,15 @@ HeldBase read_base(const ManifestContainer& c, const WorkOptions& options) {
     const TextMode dos = options.text;
     for (size_t k = 0; k < c.base.size(); ++k) {
         const ManifestBaseFile& want = c.base[k];
+        // In DIR by name, found whatever the case of its letters, as every
+        // path typed is (a game copied to a disk that lower-cased it).
         const std::string host =
-            options.base_dir ? below(work_host_path(*options.base_dir, dos), want.name) : want.path;
+            options.base_dir ? work_host_path(*options.base_dir + "/" + want.name, dos) : want.path;
         ManifestBaseFile now;
         std::vector<uint8_t> bytes;
         std::string why;
         const std::string shown = printable(host, options.text);
-        if (!read_base_file(host, base_file_limit(c.mode, k), now, bytes, why)) {
+        if (!read_base_file(host, dos, base_file_limit(c.mode, k), now, bytes, why)) {
             held.problems.push_back(shown + ": the base file cannot be read: " + why);
         } else if (now.size != want.size) {
             held.problems.push_back(shown + ": the base file has " + std::to_string(now.size) +
@@ -335,11 +337,15 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
         err << "varnex-tool: " << shown_out << ": " << std::strerror(errno) << "\n";
         return 1;
     }
-    std::string parent = out_exists ? out_host : std::string(directory_part(out_host, TextMode::utf8));
+    std::string parent = out_exists ? out_host : std::string(directory_part(out_host, dos));
     if (parent.empty()) parent = ".";
     bool within = false;
     if (!directory_within(parent, work_id, within)) {
-        err << "varnex-tool: " << shown_out << ": its parent directory cannot be found: " << std::strerror(errno) << "\n";
+        if (out_exists)  // a file, say
+            err << "varnex-tool: " << shown_out << ": " << std::strerror(errno) << "\n";
+        else
+            err << "varnex-tool: " << shown_out << ": its parent directory cannot be found: " << std::strerror(errno)
+                << "\n";
         return 1;
     }
     if (within) {
@@ -347,12 +353,29 @@ int run_work_pack(const WorkOptions& options, std::ostream& out, std::ostream& e
             << "next status would take the containers written there for files; give another -o\n";
         return 1;
     }
+    // A container's folder may be a link to a directory elsewhere: it is
+    // WORK's all the same.
+    for (const ManifestContainer& c : containers) {
+        FileIdentity folder_id;
+        if (!file_identity(below(work.host, c.folder), folder_id)) continue;
+        if (!directory_within(parent, folder_id, within)) {
+            err << "varnex-tool: " << shown_out << ": its parent directory cannot be found: " << std::strerror(errno)
+                << "\n";
+            return 1;
+        }
+        if (within) {
+            err << "varnex-tool: " << shown_out << ": the output directory is the folder of "
+                << folder_shown(c, options.text) << " or lies inside it: the next status would take the containers "
+                << "written there for files; give another -o\n";
+            return 1;
+        }
+    }
     std::set<std::string> output_names;
     for (size_t i = 0; i < containers.size(); ++i) {
         for (size_t k = 0; k < containers[i].base.size(); ++k) {
             const HeldBase& held = bases[i];
             FileIdentity dir_id;
-            const std::string dir = std::string(directory_part(held.hosts[k], TextMode::utf8));
+            const std::string dir = std::string(directory_part(held.hosts[k], dos));
             if (out_exists && file_identity(dir.empty() ? "." : dir, dir_id) && dir_id == out_id) {
                 err << "varnex-tool: " << shown_out << ": the output directory holds the base file "
                     << printable(held.hosts[k], options.text) << ": pack never writes over an original\n";

@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below dir, by name, with its bytes.
-std::map<std::string, Bytes> files_in(const std::string& dir) {
-    std::map<std::string, Bytes> out;
-    for (const auto& e : fs::directory_iterator(dir)) out[e.path().filename().string()] = read_file(e.path().string());
-    return out;
-}
-
 // The containers: a pair whose record 4 is a kind N sprite set, the same
 // data behind a shared directory (where kind N is stored), and a data file.
 void write_containers(const ScratchDir& dir) {
@@ -102,8 +95,8 @@ TEST(OneProcess, EachRunGivesWhatAFreshProcessGives) {
         EXPECT_EQ(status, fresh.status);
         EXPECT_EQ(out, fresh.out);
         EXPECT_EQ(err, fresh.err);
-        EXPECT_FALSE(files_in(dir / fresh_dir).empty());
-        EXPECT_EQ(files_in(dir / same_dir), files_in(dir / fresh_dir));
+        EXPECT_FALSE(files_of(dir / fresh_dir).empty());
+        EXPECT_EQ(files_of(dir / same_dir), files_of(dir / fresh_dir));
         EXPECT_EQ(heap.in_use, 0u);
     }
 }

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using Files = std::map<std::string, Bytes>;
 
-Files files_of(const std::string& dir) {
-    Files files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().filename().string()] = read_file(e.path().string());
-    return files;
-}
-
 // varnex's output of the words (relative to cwd) in a fresh directory.
 RunResult varnex_into(const ScratchDir& dir, const std::string& cwd, std::vector<std::string> words,
                       const std::string& out, Files& files) {

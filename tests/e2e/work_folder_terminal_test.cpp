@@ -2,6 +2,7 @@
 // standard error, and cat's refusal to write binary data to one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -75,6 +76,36 @@ TEST(UnpackProgress, OneLineOnATerminalErasedAtTheEndAndNoneWithQuiet) {
     ASSERT_EQ(quiet.wait_exit(), 1);
     EXPECT_EQ(quiet.out().find('\r'), std::string::npos) << quiet.out();
     EXPECT_EQ(quiet.out().rfind("varnex-tool: OTHER.DAT: record 2: ", 0), 0u) << quiet.out();
+}
+
+// Fault: a line wider than the terminal wrapped, and each redrawing (a
+// carriage return goes back to the start of the last row only) left the
+// rows before on the screen, the last one even after the end. Every
+// drawing and every erasing stays within the terminal's width.
+TEST(UnpackProgress, TheLineFitsANarrowTerminal) {
+    ScratchDir dir;
+    write_containers(dir);
+    PtyRun run(PtyLaunch{"/bin/sh",
+                         {"-c", "stty -F /dev/tty cols 30 && exec \"$0\" unpack MAIN.DAT OTHER.DAT -o work 2>&1",
+                          tool_binary()},
+                         dir.path(),
+                         {},
+                         std::string()});
+    ASSERT_EQ(run.wait_exit(), 1) << run.out();
+    const std::string& out = run.out();
+    ASSERT_NE(out.find("\runpack: "), std::string::npos) << out;
+    size_t drawings = 0;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = std::min(out.find_first_of("\r\n", at + 1), out.size());
+        const std::string piece = out.substr(at, end - at);
+        if (piece.rfind("\runpack: ", 0) == 0 || (piece.size() > 1 && piece[0] == '\r' &&
+                                                   piece.find_first_not_of(' ', 1) == std::string::npos)) {
+            ++drawings;
+            EXPECT_LE(piece.size() - 1, 29u) << piece;
+        }
+        at = end;
+    }
+    EXPECT_GE(drawings, 2u) << out;
 }
 
 TEST(UnpackProgress, StandardErrorAsAFileHoldsTheLinesAlone) {

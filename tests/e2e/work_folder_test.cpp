@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -23,18 +22,8 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using Files = std::map<std::string, Bytes>;
 
-Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Every regular file below dir, by its path relative to dir.
-Files files_of(const std::string& dir) {
+Files files_below(const std::string& dir) {
     Files files;
     if (!fs::exists(dir)) return files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -44,7 +33,7 @@ Files files_of(const std::string& dir) {
 
 // The files of one container's folder below WORK.
 Files folder_of(const ScratchDir& dir, const std::string& work, const std::string& folder) {
-    return files_of(dir / (work + "/" + folder));
+    return files_below(dir / (work + "/" + folder));
 }
 
 const Bytes kPalette = palette_block(2);
@@ -101,7 +90,7 @@ Files varnex_output(const ScratchDir& dir, std::vector<std::string> containers, 
     make_directory(dir / out);
     containers.push_back(out);
     status = run_varnex(containers, dir.path()).status;
-    return files_of(dir / out);
+    return files_below(dir / out);
 }
 
 std::string digest(const Bytes& b) { return sha256_hex(b); }
@@ -212,7 +201,7 @@ TEST(Unpack, SameFilesAndManifestForAnyNumberOfJobs) {
         EXPECT_EQ(runs[1].err, runs[0].err);
         // The summary lines differ only in the work folder's name.
         EXPECT_EQ(runs[1].out.substr(0, runs[1].out.rfind(eight)), runs[0].out.substr(0, runs[0].out.rfind(one)));
-        EXPECT_EQ(files_of(dir / eight), files_of(dir / one));
+        EXPECT_EQ(files_below(dir / eight), files_below(dir / one));
         EXPECT_EQ(manifest_of(dir, eight).dump(), manifest_of(dir, one).dump());
     }
 }
@@ -239,11 +228,11 @@ TEST(Unpack, UsageErrorsAndARefusedWorkFolderChangeNothing) {
         EXPECT_FALSE(fs::exists(dir / "w"));
     }
     ASSERT_EQ(run_tool({"unpack", "MAIN.DAT", "-o", "w"}, dir.path()).status, 0);
-    const Files before = files_of(dir / "w");
+    const Files before = files_below(dir / "w");
     const RunResult again = unpack(dir, "w");
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("holds a manifest"), std::string::npos) << again.err;
-    EXPECT_EQ(files_of(dir / "w"), before);
+    EXPECT_EQ(files_below(dir / "w"), before);
 }
 
 TEST(Unpack, IncludeTakesTheMatchingNamesAndRecordsTheRest) {

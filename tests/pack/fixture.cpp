@@ -6,14 +6,6 @@ namespace varnex::test {
 
 namespace fs = std::filesystem;
 
-Tree files_of(const std::string& dir) {
-    Tree tree;
-    if (!fs::exists(dir)) return tree;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) tree[e.path().filename().string()] = read_file(e.path().string());
-    return tree;
-}
-
 PackFixture::PackFixture() {
     for (const char* d : {"BASE", "FILES", "OUT"}) std::filesystem::create_directory(dir_ / d);
 }

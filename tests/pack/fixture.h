@@ -16,9 +16,6 @@ namespace varnex::test {
 
 using Tree = std::map<std::string, Bytes>;
 
-// The regular files of a directory, by name.
-Tree files_of(const std::string& dir);
-
 struct PackRun {
     int status = -1;
     std::string out;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -145,6 +146,37 @@ TEST_P(OutputDirectoryTest, ANameTakenWhileTheFileIsWrittenIsReplaced) {
     EXPECT_EQ(read_file(dir / "out/BSTAF007"), bytes_of("data"));
     EXPECT_EQ(read_file(dir / "outside"), bytes_of("keep"));
     EXPECT_EQ(dir.tree(), (std::vector<std::string>{"out/", "out/BSTAF007", "outside"}));
+}
+
+// A commit that must not replace: a name taken (by a file, or by a link,
+// which is not followed) stays as it was and the new file leaves nothing;
+// a free name is taken.
+TEST_P(OutputDirectoryTest, AnOnlyNewCommitLeavesATakenNameAsItWas) {
+    write_file(dir / "out/MANIFEST", bytes_of("theirs"));
+    write_file(dir / "outside", bytes_of("keep"));
+    fs::create_symlink(dir / "outside", dir / "out/LINKED");
+    OutputDirectory out = open(dir.path() + "\\OUT\\");
+    for (const char* name : {"MANIFEST", "LINKED", "FREE"}) {
+        SCOPED_TRACE(name);
+        PendingFile file;
+        ASSERT_EQ(out.create_temporary(file), 0);
+        ASSERT_EQ(::write(file.fd, "ours", 4), 4);
+        const bool free = std::string(name) == "FREE";
+        errno = 0;
+        EXPECT_EQ(out.commit(file, name, Naming::only_new), free ? 0 : -1);
+        if (!free) {
+            EXPECT_EQ(errno, EEXIST);
+        }
+        EXPECT_EQ(file.fd, -1);
+    }
+    EXPECT_EQ(read_file(dir / "out/MANIFEST"), bytes_of("theirs"));
+    EXPECT_TRUE(fs::is_symlink(dir / "out/LINKED"));
+    EXPECT_EQ(read_file(dir / "outside"), bytes_of("keep"));
+    EXPECT_EQ(read_file(dir / "out/FREE"), bytes_of("ours"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "out")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FREE", "LINKED", "MANIFEST"}));
 }
 
 TEST_P(OutputDirectoryTest, AMissingDirectoryHasNothingToRemoveAndTakesNoFile) {

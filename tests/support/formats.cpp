@@ -450,6 +450,15 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, Bytes> files_of(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, Bytes> files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().filename().string()] = read_file(e.path().string());
+    return files;
+}
+
 namespace {
 
 // An anonymous temporary file. The Windows C runtime's tmpfile() names its

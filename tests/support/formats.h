@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -188,6 +189,9 @@ private:
 
 void write_file(const std::string& path, const Bytes& data);
 Bytes read_file(const std::string& path);
+// The regular files directly in dir, by name, with their bytes; none when
+// there is no such directory.
+std::map<std::string, Bytes> files_of(const std::string& dir);
 
 // An anonymous temporary file holding data, open for reading at its first
 // byte; closed (and gone) when the handle goes.

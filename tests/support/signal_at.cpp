@@ -4,7 +4,9 @@
 // signal number sent to the process itself (it arrives at once unless the
 // program holds it off), or "truncate=PATH" or "scribble=PATH", which cut
 // the file at PATH to half its size or change every byte of it in place,
-// as another program might while the one under test runs.
+// or "plant=PATH", which creates PATH holding "planted\n", as another
+// program might while the one under test runs, or "run=COMMAND", which
+// runs COMMAND through the shell and waits for it (without this library).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -53,6 +55,19 @@ void change_file(const std::string& path, bool cut) {
     ::close(fd);
 }
 
+void plant_file(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) std::abort();
+    if (::pwrite(fd, "planted\n", 8, 0) != 8) std::abort();
+    ::close(fd);
+}
+
+void run_command(const std::string& command) {
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("VARNEX_ACT_AT");
+    if (std::system(command.c_str()) == -1) std::abort();
+}
+
 void before(const char* call) {
     Plan* p = plan();
     if (p == nullptr || p->call != call || ++p->seen != p->at) return;
@@ -60,6 +75,10 @@ void before(const char* call) {
         change_file(p->action.substr(9), true);
     else if (p->action.rfind("scribble=", 0) == 0)
         change_file(p->action.substr(9), false);
+    else if (p->action.rfind("plant=", 0) == 0)
+        plant_file(p->action.substr(6));
+    else if (p->action.rfind("run=", 0) == 0)
+        run_command(p->action.substr(4));
     else
         ::kill(::getpid(), std::atoi(p->action.c_str()));
 }

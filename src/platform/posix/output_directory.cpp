@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -51,6 +52,34 @@ int rename_over(int dir_fd, const std::string& temp_name, const std::string& fin
     const int saved = errno;
     if (r != 0) ::unlinkat(dir_fd, temp_name.c_str(), 0);
     release_temporary(temp_name.c_str());
+    errno = saved;
+    return r;
+}
+
+// Gives the file under the temporary name the final name when nothing
+// holds it. Temporary names serve the file systems without unnamed files,
+// and some of those have no links either (FAT): a rename that never
+// replaces where the kernel and the file system have one, else a link
+// (which fails on a name taken), else a look just before the rename.
+int rename_new(int dir_fd, const std::string& temp_name, const std::string& final_name) {
+    const char* temp = temp_name.c_str();
+    const char* name = final_name.c_str();
+    int r = ::renameat2(dir_fd, temp, dir_fd, name, RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        r = ::linkat(dir_fd, temp, dir_fd, name, 0);
+        if (r == 0) {
+            ::unlinkat(dir_fd, temp, 0);
+        } else if (errno == EPERM || errno == EOPNOTSUPP) {
+            struct stat st;
+            if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else if (errno == ENOENT)
+                r = ::renameat(dir_fd, temp, dir_fd, name);
+        }
+    }
+    const int saved = errno;
+    if (r != 0) ::unlinkat(dir_fd, temp, 0);
+    release_temporary(temp);
     errno = saved;
     return r;
 }
@@ -237,14 +266,16 @@ int OutputDirectory::create_unnamed(PendingFile& file) const {
     return 0;
 }
 
-int OutputDirectory::commit(PendingFile& file, std::string_view name) {
+int OutputDirectory::commit(PendingFile& file, std::string_view name, Naming naming) {
     const bool current = host_->listed;
     const std::string final_name(name);
     int r = 0;
     if (file.temp_name.empty()) {
         // The file must be open to be linked; a failure that only its
         // closing reports takes the name away again.
-        r = link_unnamed(host_->fd, file, final_name, host_->link_by_descriptor);
+        r = naming == Naming::only_new
+                ? link_descriptor(file.fd, host_->fd, final_name.c_str(), host_->link_by_descriptor)
+                : link_unnamed(host_->fd, file, final_name, host_->link_by_descriptor);
         const int link_error = errno;
         const bool closed = close_descriptor(file.fd) == 0;
         file.fd = -1;
@@ -262,7 +293,8 @@ int OutputDirectory::commit(PendingFile& file, std::string_view name) {
         r = -1;
     } else {
         file.fd = -1;
-        r = rename_over(host_->fd, file.temp_name, final_name);
+        r = naming == Naming::only_new ? rename_new(host_->fd, file.temp_name, final_name)
+                                       : rename_over(host_->fd, file.temp_name, final_name);
     }
     file.temp_name.clear();
     if (r != 0) return -1;
@@ -303,6 +335,16 @@ void OutputDirectory::discard(PendingFile& file) {
 }
 
 int OutputDirectory::sync(const PendingFile& file) { return ::fsync(file.fd); }
+
+void OutputDirectory::lock_names() {
+    if (host_->fd < 0) return;
+    while (::flock(host_->fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void OutputDirectory::unlock_names() {
+    if (host_->fd >= 0) ::flock(host_->fd, LOCK_UN);
+}
 
 void OutputDirectory::start_writeback([[maybe_unused]] const PendingFile& file, [[maybe_unused]] size_t offset,
                                       [[maybe_unused]] size_t size) {

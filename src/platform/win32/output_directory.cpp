@@ -102,12 +102,13 @@ int OutputDirectory::create_unnamed(PendingFile&) const {
     return -1;
 }
 
-int OutputDirectory::commit(PendingFile& file, std::string_view name) {
+int OutputDirectory::commit(PendingFile& file, std::string_view name, Naming naming) {
     const std::wstring temp = win32::widen(file.temp_name, host_->text);
     const std::wstring final_path = win32::widen(host_dir_ + std::string(name), host_->text);
     int r = file.fd < 0 || ::_close(file.fd) == 0 ? 0 : -1;
     file.fd = -1;
-    if (r == 0 && !::MoveFileExW(temp.c_str(), final_path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    const DWORD flags = naming == Naming::replace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (r == 0 && !::MoveFileExW(temp.c_str(), final_path.c_str(), flags))
         r = win32::fail_from_last_error();
     if (r != 0) {
         const int saved = errno;
@@ -142,6 +143,10 @@ void OutputDirectory::discard(PendingFile& file) {
 }
 
 int OutputDirectory::sync(const PendingFile& file) { return ::_commit(file.fd); }
+
+// A directory cannot be locked on Windows: names are given unheld.
+void OutputDirectory::lock_names() {}
+void OutputDirectory::unlock_names() {}
 
 void OutputDirectory::start_writeback(const PendingFile&, size_t, size_t) {}
 
