@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -23,23 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using Files = std::map<std::string, Bytes>;
-
-// A file opened by its path as the directory listing gives it: on Windows a
-// Japanese name opens only by its wide form, not by a narrow string.
-Bytes read_listed(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot open " + path.string());
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// Every regular file below dir, by its path relative to dir.
-Files files_below(const std::string& dir) {
-    Files files;
-    if (!fs::exists(dir)) return files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = read_listed(e.path());
-    return files;
-}
 
 // The files of one container's folder below WORK.
 Files folder_of(const ScratchDir& dir, const std::string& work, const std::string& folder) {

@@ -450,13 +450,40 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-std::map<std::string, Bytes> files_of(const std::string& dir) {
-    namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+// Opened through the path itself, which on Windows is the wide name.
+Bytes read_path(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw std::runtime_error("cannot open " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string utf8_of(const fs::path& path) {
+    const std::u8string name = path.generic_u8string();
+    return std::string(name.begin(), name.end());
+}
+
+template <typename Walk>
+std::map<std::string, Bytes> files_by_walk(const std::string& dir) {
     std::map<std::string, Bytes> files;
-    if (!fs::exists(dir)) return files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().filename().string()] = read_file(e.path().string());
+    const fs::path root(dir);
+    if (!fs::exists(root)) return files;
+    for (const auto& e : Walk(root))
+        if (e.is_regular_file()) files[utf8_of(fs::relative(e.path(), root))] = read_path(e.path());
     return files;
+}
+
+}  // namespace
+
+std::map<std::string, Bytes> files_of(const std::string& dir) {
+    return files_by_walk<fs::directory_iterator>(dir);
+}
+
+std::map<std::string, Bytes> files_below(const std::string& dir) {
+    return files_by_walk<fs::recursive_directory_iterator>(dir);
 }
 
 namespace {

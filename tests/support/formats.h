@@ -190,8 +190,12 @@ private:
 void write_file(const std::string& path, const Bytes& data);
 Bytes read_file(const std::string& path);
 // The regular files directly in dir, by name, with their bytes; none when
-// there is no such directory.
+// there is no such directory. files_below takes every regular file below
+// dir, by its path relative to dir with '/' between the names. Names come as
+// UTF-8 on Windows, where the narrow names of the ANSI code page would lose
+// the Japanese ones.
 std::map<std::string, Bytes> files_of(const std::string& dir);
+std::map<std::string, Bytes> files_below(const std::string& dir);
 
 // An anonymous temporary file holding data, open for reading at its first
 // byte; closed (and gone) when the handle goes.
