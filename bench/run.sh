@@ -265,9 +265,11 @@ row "tiny data file, 2,000 entries" "$per_dat" "" "$per_dat" "" "< 50" "<" 50
 section "decode loops alone (MB/s)"
 row "type F decode loop: vs byte-at-a-time" "$loop_f" "$loop_ref" "$(fmt "$(awk -v a="$loop_f" -v b="$loop_ref" 'BEGIN {print a / b}')")" "" ">= 2x" ">=" 2
 # The plane loop's bound was 1.5 times the type F loop as that loop stood
-# then (3.9 times the byte-at-a-time decoder); it is held against the
-# byte-at-a-time decoder, which does not move as the type F loop gets faster.
-row "plane decode loop: vs byte-at-a-time" "$loop_plane" "$loop_ref" "$(fmt "$(awk -v a="$loop_plane" -v b="$loop_ref" 'BEGIN {print a / b}')")" "" ">= 5.85x" ">=" 5.85
+# on this machine then (1,046 MB/s): 1,570 MB/s. The type F loop has got
+# faster since and the plane loop has not slowed, so the bound is held as it
+# was set, in MB/s; the ratio to the type F loop is shown.
+plane_bound=1570
+row "plane decode loop: vs its bound (MB/s)" "$loop_plane" "$plane_bound" "$(fmt "$(awk -v a="$loop_plane" -v b="$plane_bound" 'BEGIN {print a / b}')")" "" ">= 1x $plane_bound MB/s" ">=" 1
 row "plane decode loop: vs type F loop" "$loop_plane" "$loop_f" "$(fmt "$(awk -v a="$loop_plane" -v b="$loop_f" 'BEGIN {print a / b}')")" "" ""
 section "type F encoder, 16 MiB (seconds)"
 while read -r _ name enc gz _ _ _; do
