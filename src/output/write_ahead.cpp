@@ -112,7 +112,13 @@ void WriteAhead::work() {
         guard.lock();
         job.done.store(true, std::memory_order_release);
         if (awaited_ == &job) done_.notify_one();
-        // A job taken over is let go here, with the file made for it.
+        if (next.use_count() == 1) {
+            // Taken over and let go by the run: its file is dropped here,
+            // outside the lock, which the run's thread may be waiting for.
+            guard.unlock();
+            next.reset();
+            guard.lock();
+        }
         next.reset();
         --running_;
         if (settling_ && running_ == 0) idle_all_.notify_all();
