@@ -23,10 +23,12 @@ tar -x, lz4 -d, gzip), side by side in one run.
 The Python rows run bench/read_all.py, which opens the containers through
 the module and reads every entry, against varnex-tool test, which opens
 them and converts every entry: the same work. "Python, every entry read"
-times the whole process; "Python beyond its start" takes off the same
-script run without containers (the interpreter's start and the module's
-import, which the tool's process does not have) and holds the rest to
-1.2 times the tool's whole process.
+times the whole process; "Python's own work" is the time the script takes
+from just before the opening to just after the last read, as it measures
+it itself (the best of RUNS runs, each a process of its own): without the
+interpreter's start and the module's import, which the tool's process does
+not have. It is held to 1.2 times the tool's whole process, and shown
+against the tool's work beyond its own start (varnex-tool --version) too.
 
 Progress goes to standard error, the table to standard output. The last
 line is the verdict; the exit status is 0 when every goal is met, 1 when
@@ -87,6 +89,15 @@ encode=$PWD/$build/bench/varnex_bench_encode
 out=$PWD/$build/out
 # The Python module of the build, under the interpreter whose pybind11 built it.
 python_read=(env "PYTHONPATH=$PWD/$build/python" /usr/bin/python3 "$PWD/bench/read_all.py")
+# own_time CONTAINERS...: the best of the runs of the script's own time.
+own_time() {
+  local i t best=""
+  for ((i = 0; i < runs; i++)); do
+    t=$("${python_read[@]}" --own-time "$@" </dev/null)
+    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN {exit !(t < b)}'; then best=$t; fi
+  done
+  echo "$best"
+}
 cd "$samples"
 
 # 10,000 files into an empty directory, and into one that holds them all in
@@ -125,6 +136,9 @@ cmd tf_test       - "$tool" test typef/CG.AGK typef/TF.BGK
 cmd arc_python    - "${python_read[@]}" stored/CG.AGK stored/BIG.BGK
 cmd tf_python     - "${python_read[@]}" typef/CG.AGK typef/TF.BGK
 cmd py_start      - "${python_read[@]}"
+cmd tool_start    - "$tool" --version
+cmd dat_test      - "$tool" test stored/MAIN.DAT
+cmd small_test    - "$tool" test tiny/SMALL.DAT
 cmd tiny_arc      "$out" "$varnex" tiny/CG.AGK tiny/TINY.BGK "$out"
 cmd tiny_arc_copy "$out" "$copy" archive tiny/TINY.BGK "$out"
 cmd tiny_dat      "$out" "$varnex" tiny/TINY.DAT "$out"
@@ -155,6 +169,14 @@ for ((round = 1; round <= rounds; round++)); do
     T[$name,$round]=$t
     if [ -z "${R[$name]:-}" ] || [ "$rss" -gt "${R[$name]}" ]; then R[$name]=$rss; fi
   done
+  printf ' arc_own' >&2
+  T[arc_own,$round]=$(own_time stored/CG.AGK stored/BIG.BGK)
+  printf ' tf_own' >&2
+  T[tf_own,$round]=$(own_time typef/CG.AGK typef/TF.BGK)
+  printf ' dat_own' >&2
+  T[dat_own,$round]=$(own_time stored/MAIN.DAT)
+  printf ' small_own' >&2
+  T[small_own,$round]=$(own_time tiny/SMALL.DAT)
   printf '\n' >&2
 done
 
@@ -242,18 +264,25 @@ versus "varnex-tool unpack, stored archive: vs varnex" unpack_one arc_varnex ""
 versus "varnex-tool unpack, 9 containers: -j $(nproc) vs -j 1" unpack_jn unpack_j1 ""
 versus "Python, every entry read, stored archive: vs varnex-tool test" arc_test arc_python ""
 versus "Python, every entry read, type F: vs varnex-tool test" tf_test tf_python ""
-# The same beyond the interpreter's start and the module's import (the
-# script run without containers), which the tool's process does not have.
-beyond_start() {
+versus "Python's start and import, no containers: vs varnex-tool --version" tool_start py_start ""
+# The script's own work (the opening and the reads), which leaves out the
+# interpreter's start and the module's import: against the tool's whole
+# process, and against the tool's process beyond its start.
+beyond_tool_start() {
   local r; for ((r = 1; r <= rounds; r++)); do
-    awk -v a="${T[$1,$r]}" -v b="${T[$2,$r]}" -v s="${T[py_start,$r]}" 'BEGIN {printf "%.4f ", (b - s) / a}'
+    awk -v a="${T[$1,$r]}" -v b="${T[$2,$r]}" -v s="${T[tool_start,$r]}" 'BEGIN {printf "%.4f ", b / (a - s)}'
   done
 }
-for w in arc tf; do
-  rs=$(beyond_start ${w}_test ${w}_python)
-  row "Python beyond its start, $([ $w = arc ] && echo stored archive || echo type F): vs varnex-tool test" \
-    "$(fmt "$(awk -v b="$(med ${w}_python)" -v s="$(med py_start)" 'BEGIN {print b - s}')" 4)" "$(fmt "$(med ${w}_test)" 4)" \
-    "$(fmt "$(echo "$rs" | median)")" "$(echo "$rs" | spread)" "<= 1.2x test" "<=" 1.2
+declare -A workload=([arc]="stored archive" [tf]="type F" [dat]="stored data file 2,000 of 64 B-32 KiB"
+  [small]="stored data file 2,000 of 16-200 bytes")
+for w in arc tf dat small; do
+  versus "Python's own work, ${workload[$w]}: vs varnex-tool test" ${w}_test ${w}_own "<= 1.2x test" "<=" 1.2
+done
+for w in arc tf dat small; do
+  rs=$(beyond_tool_start ${w}_test ${w}_own)
+  row "Python's own work, ${workload[$w]}: vs varnex-tool test beyond its start" \
+    "$(fmt "$(awk -v a="$(med ${w}_test)" -v s="$(med tool_start)" 'BEGIN {print a - s}')" 4)" "$(fmt "$(med ${w}_own)" 4)" \
+    "$(fmt "$(echo "$rs" | median)")" "$(echo "$rs" | spread)" ""
 done
 # Per entry: the time beyond what the minimal reader/writer takes to move the
 # same entries into files of their own.

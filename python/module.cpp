@@ -26,25 +26,23 @@ namespace {
     throw py::error_already_set();
 }
 
-// A new bytes object holding bytes, for a caller without the GIL: the
-// object is made empty under the GIL and filled in place after it, the one
-// copy of the bytes. No other thread sees it before it is returned.
-py::object filled_bytes(std::span<const std::uint8_t> bytes) {
-    py::object made;
-    char* into = nullptr;
-    {
-        const py::gil_scoped_acquire locked;
-        made = py::reinterpret_steal<py::object>(
-            PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(bytes.size())));
-        if (!made) throw py::error_already_set();
-        into = PyBytes_AS_STRING(made.ptr());
-    }
-    varnex::copy_bytes(bytes, into);
-    return made;
+// A new bytes object of size bytes for a caller without the GIL, and where
+// to write them: the object is made empty under the GIL and filled in place
+// after it, without it. No other thread sees it before it is returned.
+char* empty_bytes(size_t size, py::object& made) {
+    const py::gil_scoped_acquire locked;
+    made = py::reinterpret_steal<py::object>(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size)));
+    if (!made) throw py::error_already_set();
+    return PyBytes_AS_STRING(made.ptr());
 }
 
-py::bytes as_bytes(const std::vector<std::uint8_t>& bytes) {
-    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+// A new bytes object holding bytes, for a caller without the GIL: the one
+// copy of the bytes.
+py::object filled_bytes(std::span<const std::uint8_t> bytes) {
+    py::object made;
+    char* into = empty_bytes(bytes.size(), made);
+    varnex::copy_bytes(bytes, into);
+    return made;
 }
 
 // bytes, bytearray or memoryview.
@@ -68,6 +66,11 @@ std::string host_path(const py::handle& path) {
 // The most bytes of its entries that a container keeps from its opening
 // for their first read.
 constexpr size_t kFirstReads = 64u << 20;
+// The largest stored entry kept so. Loading one again costs its calls
+// (about 5 us for the path checks, the directory and the data); holding
+// its bytes costs fresh memory (about 0.6 us a KiB, for the pages first
+// touched): below this size holding is cheaper.
+constexpr size_t kKeptStored = 8u << 10;
 
 class PyContainer {
 public:
@@ -83,13 +86,15 @@ public:
     // Opens with open(each): each converted entry's bytes as the opening
     // loaded them kept, while they fit, for the entry's first read (a script
     // reads each entry once, in order), so that reading everything converts
-    // each once. A stored entry is read anew: reading its bytes again costs
-    // less than holding them all at once in fresh memory until then.
+    // each once. A larger stored entry is read anew: reading its bytes
+    // again costs less than holding them all at once in fresh memory until
+    // then.
     template <class Open>
     void open(Open&& open) {
         size_t kept = 0;
         const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
-            const bool keep = !e.damaged() && e.result != "stored" && bytes.size() <= kFirstReads - kept;
+            const bool keep = !e.damaged() && (e.result != "stored" || bytes.size() <= kKeptStored) &&
+                              bytes.size() <= kFirstReads - kept;
             py::object first = keep ? filled_bytes(bytes) : py::object();
             // The opening converts without the GIL; the list takes it.
             const py::gil_scoped_acquire locked;
@@ -195,14 +200,17 @@ PYBIND11_MODULE(varnex, m) {
         .def(
             "raw",
             [](const PyEntry& e) {
-                std::vector<std::uint8_t> bytes;
+                const varnex::Container& c = e.container->get();
+                const varnex::Entry& entry = e.get();
+                py::object bytes;
                 try {
+                    // Read from the container straight into the new object.
                     py::gil_scoped_release unlocked;
-                    bytes = e.container->get().raw(e.get());
+                    c.raw(entry, [&](size_t size) -> void* { return empty_bytes(size, bytes); });
                 } catch (const varnex::Error& err) {
                     raise("DamagedEntry", err.what());
                 }
-                return as_bytes(bytes);
+                return bytes;
             },
             "The stored bytes as the container holds them.")
         .def("__repr__", [](const PyEntry& e) {
@@ -261,12 +269,18 @@ PYBIND11_MODULE(varnex, m) {
             "The damaged entries, as varnex-tool test lists them.")
         .def(
             "pack",
-            [](const PyContainer& c, const py::dict& files) {
+            [](const PyContainer& c, const py::object& files) {
+                // Any mapping, as a dict is taken.
+                static const auto* mapping = new py::object(py::module_::import("collections.abc").attr("Mapping"));
+                if (!py::isinstance(files, *mapping)) throw py::type_error("pack takes a mapping of names to bytes");
                 std::map<std::string, std::vector<std::uint8_t>> edited;
-                for (const auto& [name, bytes] : files) {
+                for (const py::handle item : files.attr("items")()) {
+                    const auto pair = item.cast<py::tuple>();
+                    if (pair.size() != 2) throw py::type_error("a mapping's items are (name, bytes) pairs");
+                    const py::handle name = pair[0];
                     const std::string key = py::isinstance<py::bytes>(name) ? name.cast<std::string>()
                                                                              : py::str(name).cast<std::string>();
-                    edited[key] = bytes_of(bytes);
+                    edited[key] = bytes_of(pair[1]);
                 }
                 varnex::PackResult r;
                 {
@@ -282,8 +296,15 @@ PYBIND11_MODULE(varnex, m) {
                                                                         " not round-trip";
                     raise("PackRefused", message, refusals);
                 }
+                std::vector<py::object> made;
+                {
+                    // Each rebuilt container is copied once, into its object.
+                    py::gil_scoped_release unlocked;
+                    for (const auto& [name, bytes] : r.containers) made.push_back(filled_bytes(bytes));
+                }
                 py::dict out;
-                for (const auto& [name, bytes] : r.containers) out[py::str(name)] = as_bytes(bytes);
+                auto object = made.begin();
+                for (const auto& [name, bytes] : r.containers) out[py::str(name)] = std::move(*object++);
                 return out;
             },
             py::arg("files"),

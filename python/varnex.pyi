@@ -3,12 +3,15 @@
 varnex-tool do."""
 
 import os
-from typing import Iterator, Literal, Mapping, TypedDict, Union
+from typing import Iterator, Literal, Mapping, TypedDict, Union, overload
 
 __version__: str
 
 _Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 _Bytes = Union[bytes, bytearray, memoryview]
+
+class _Native(type):
+    """The metaclass of the module's classes (pybind11's)."""
 
 class Error(Exception):
     """A container cannot be opened or used; the reason in English."""
@@ -24,7 +27,7 @@ class Palette(TypedDict):
     record: int
     name: str
 
-class Entry:
+class Entry(metaclass=_Native):
     """One entry of a container, with the fields of varnex-tool list --json."""
     @property
     def record(self) -> int: ...
@@ -58,7 +61,7 @@ class Entry:
     def raw(self) -> bytes:
         """The stored bytes as the container holds them."""
 
-class Container:
+class Container(metaclass=_Native):
     """Containers opened by varnex.open(); iterate for their entries in record order."""
     @property
     def mode(self) -> Literal["pair", "shared", "data"]: ...
@@ -75,6 +78,12 @@ class Container:
         """The entry varnex writes under this output name, case-blind as on DOS; KeyError otherwise."""
     def test(self) -> list[Entry]:
         """The damaged entries, as varnex-tool test lists them."""
+    # Names as str, as bytes, or both.
+    @overload
+    def pack(self, files: Mapping[str, _Bytes]) -> dict[str, bytes]: ...
+    @overload
+    def pack(self, files: Mapping[bytes, _Bytes]) -> dict[str, bytes]: ...
+    @overload
     def pack(self, files: Mapping[str | bytes, _Bytes]) -> dict[str, bytes]:
         """The containers rebuilt with these files ({output name: bytes}), proven as varnex-tool
         pack proves them: {container file name: bytes}. Raises PackRefused(refusals)."""
@@ -91,42 +100,67 @@ def from_bytes(first: tuple[_Path, _Bytes], second: tuple[_Path, _Bytes]) -> Con
     """Opens containers held in memory: ((control name, bytes), (conversion name, bytes)) or
     ((data file name, bytes), (index table name, bytes))."""
 
-class WorkBaseFile:
+class WorkBaseFile(metaclass=_Native):
     """A base file of a container in a work folder's manifest."""
-    name: str
-    name_hex: str
-    path: str
-    path_hex: str
-    size: int
-    sha256: str
+    @property
+    def name(self) -> str: ...
+    @property
+    def name_hex(self) -> str: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def path_hex(self) -> str: ...
+    @property
+    def size(self) -> int: ...
+    @property
+    def sha256(self) -> str: ...
 
-class WorkEntry:
+class WorkEntry(metaclass=_Native):
     """What unpack wrote for one entry; size, sha256 are None when nothing was written."""
-    record: int
-    name: str | None
-    name_hex: str | None
-    name_bytes: bytes | None
-    result: str
-    size: int | None
-    sha256: str | None
-    error: str | None
-    left_out: bool
-    replaced_by: int | None
+    @property
+    def record(self) -> int: ...
+    @property
+    def name(self) -> str | None: ...
+    @property
+    def name_hex(self) -> str | None: ...
+    @property
+    def name_bytes(self) -> bytes | None: ...
+    @property
+    def result(self) -> str: ...
+    @property
+    def size(self) -> int | None: ...
+    @property
+    def sha256(self) -> str | None: ...
+    @property
+    def error(self) -> str | None: ...
+    @property
+    def left_out(self) -> bool: ...
+    @property
+    def replaced_by(self) -> int | None: ...
 
-class WorkContainer:
+class WorkContainer(metaclass=_Native):
     """One container's folder in a work folder."""
-    folder: str
-    folder_hex: str
-    mode: Literal["pair", "gr", "data"]
-    base: list[WorkBaseFile]
-    included: list[str] | None
-    entries: list[WorkEntry]
+    @property
+    def folder(self) -> str: ...
+    @property
+    def folder_hex(self) -> str: ...
+    @property
+    def mode(self) -> Literal["pair", "gr", "data"]: ...
+    @property
+    def base(self) -> list[WorkBaseFile]: ...
+    @property
+    def included(self) -> list[str] | None: ...
+    @property
+    def entries(self) -> list[WorkEntry]: ...
 
-class Work:
+class Work(metaclass=_Native):
     """A work folder's manifest, varnex-work.json, under its own field names."""
-    format: str
-    text_mode: Literal["bytes", "utf8"]
-    containers: list[WorkContainer]
+    @property
+    def format(self) -> str: ...
+    @property
+    def text_mode(self) -> Literal["bytes", "utf8"]: ...
+    @property
+    def containers(self) -> list[WorkContainer]: ...
 
 def read_work(work: _Path) -> Work:
     """Reads the manifest (varnex-work.json) of a work folder that varnex-tool unpack made.

@@ -74,7 +74,8 @@ count_tests() {
 
 start_stage packages "the Debian packages the build needs"
 if ! scripts/install_packages.sh cmake ninja-build g++ libgtest-dev libgmock-dev groff-base libcli11-dev \
-  nlohmann-json3-dev libssl-dev pkg-config python3-dev pybind11-dev python3-pybind11 python3-pytest; then
+  nlohmann-json3-dev libssl-dev pkg-config python3-dev pybind11-dev python3-pybind11 python3-pytest \
+  python3-mypy; then
   end_stage packages "FAILED: missing packages (above); nothing was tested"
   echo "tests: 0 passed, 0 failed, 0 skipped"
   exit 1

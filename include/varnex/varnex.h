@@ -137,6 +137,11 @@ public:
     void read(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& take) const;
     // The entry's stored bytes as the container holds them.
     std::vector<std::uint8_t> raw(const Entry& entry) const;
+    // The same bytes read straight into memory the caller owns: into(size)
+    // is asked once, after the container has been opened at the entry, for
+    // size bytes that stay valid until the call returns. into must not
+    // call the library (the read holds its lock).
+    void raw(const Entry& entry, const std::function<void*(std::size_t size)>& into) const;
 
     // The damaged entries (empty when varnex converts every entry).
     std::vector<Entry> test() const;
@@ -147,7 +152,8 @@ public:
     // The containers rebuilt with the given files in place of (or beside)
     // the entries under their output names, proven by converting the result
     // in memory as varnex-tool pack proves it. Entries without a file keep
-    // their bytes.
+    // their bytes. The rebuilt containers are the blocks pack made, moved
+    // into the result: none is copied.
     PackResult pack(const std::map<std::string, std::vector<std::uint8_t>>& files) const;
 
 private:

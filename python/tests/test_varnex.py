@@ -6,7 +6,9 @@ import json
 import os
 import pathlib
 import subprocess
+import sys
 import threading
+import types
 
 import pytest
 
@@ -48,6 +50,31 @@ def test_the_installed_module_is_imported():
     assert pathlib.Path(varnex.__file__).with_name("varnex.pyi").exists()
 
 
+def test_the_installed_stubs_describe_the_module(tmp_path):
+    # mypy's stubtest: every name, class, property and attribute of the
+    # stubs against the module as it runs, but for the allowlist's reasons.
+    installed = str(pathlib.Path(varnex.__file__).parent)
+    allowlist = pathlib.Path(__file__).parent.parent / "stubtest_allowlist.txt"
+    r = subprocess.run([sys.executable, "-m", "mypy.stubtest", "--allowlist", str(allowlist), "varnex"],
+                       env={**os.environ, "MYPYPATH": installed, "MYPY_CACHE_DIR": str(tmp_path / "cache")},
+                       cwd=tmp_path, capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
+def test_typed_scripts_check_against_the_installed_stubs(tmp_path):
+    # mypy --strict on a typed script of the module's every use, and on the
+    # README's example: the stubs type them as such scripts are written.
+    readme = (pathlib.Path(__file__).parents[2] / "README.md").read_text()
+    example = readme.split("## Python", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    (tmp_path / "readme_example.py").write_text(example)
+    scripts = [str(pathlib.Path(__file__).with_name("typed_use.py")), str(tmp_path / "readme_example.py")]
+    r = subprocess.run([sys.executable, "-m", "mypy", "--strict", *scripts],
+                       env={**os.environ, "MYPYPATH": str(pathlib.Path(varnex.__file__).parent),
+                            "MYPY_CACHE_DIR": str(tmp_path / "cache")},
+                       cwd=tmp_path, capture_output=True, text=True)
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
 @pytest.mark.parametrize("where,words", SETS, ids=[d.name for d, _ in SETS])
 def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
     monkeypatch.chdir(where)
@@ -61,6 +88,7 @@ def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
     subprocess.run([PREFIX / "bin" / "varnex", *words, str(tmp_path)], env=UTF8, capture_output=True)
     held = varnex.from_bytes(*[(w, pathlib.Path(w).read_bytes()) for w in words] +
                              ([] if len(words) == 2 else [("X.IDX", pathlib.Path(words[0][:-3] + "IDX").read_bytes())]))
+    stored_in = pathlib.Path(words[-1]).read_bytes()  # the conversion archive or the data file
     for c in (varnex.open(*words), held):
         assert (c.mode, c.containers, c.directory_bytes, c.palette) == (
             doc["mode"], doc["containers"], doc["directory_bytes"], doc["palette"])
@@ -77,7 +105,7 @@ def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
             written = tmp_path / e.name
             if written.exists():  # varnex stops at the first damaged entry
                 assert data == written.read_bytes(), e.name
-            assert len(e.raw()) == e.stored_size
+            assert e.raw() == stored_in[e.offset:e.offset + e.stored_size]
         assert [e.record for e in c.test()] == [e.record for e in entries if e.result == "damaged"]
         assert (not c.test() and c.palette is not None) == (tool("test", *words, cwd=where).returncode == 0)
 
@@ -138,7 +166,9 @@ def test_pack_refusals():
             c.pack({"readme.txt": b"", "MY MAP.TXT": b"a name with a space"})
         assert len(refused.value.refusals) == 2
         assert all(isinstance(r, str) and r for r in refused.value.refusals)
-        rebuilt = c.pack({"NEW.TXT": bytearray(b"added")})
+        with pytest.raises(TypeError):
+            c.pack([("NEW.TXT", b"added")])
+        rebuilt = c.pack(types.MappingProxyType({"NEW.TXT": bytearray(b"added")}))
         assert set(rebuilt) == {"MAIN.DAT", "MAIN.IDX"}
         assert varnex.from_bytes(("MAIN.DAT", rebuilt["MAIN.DAT"]), ("MAIN.IDX", rebuilt["MAIN.IDX"]))["NEW.TXT"].read() \
             == b"added"

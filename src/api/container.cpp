@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "base/folded_names.h"
 #include "base/path_rule.h"
@@ -293,6 +294,15 @@ void Container::read(const Entry& entry, const std::function<void(std::span<cons
 }
 
 std::vector<uint8_t> Container::raw(const Entry& entry) const {
+    std::vector<uint8_t> bytes;
+    raw(entry, [&](size_t size) -> void* {
+        bytes.resize(size);
+        return bytes.data();
+    });
+    return bytes;
+}
+
+void Container::raw(const Entry& entry, const std::function<void*(size_t)>& into) const {
     State& s = *state_;
     const size_t i = s.index_of(entry);
     const InventoryEntry& e = s.inventory[i];
@@ -304,10 +314,12 @@ std::vector<uint8_t> Container::raw(const Entry& entry) const {
     if (e.offset < 0 || e.stored_size < 0 || size < 0 || e.offset > size || e.stored_size > size - e.offset)
         throw Error("the entry's stored bytes lie outside its container");
     std::unique_ptr<ByteSource> source = s.files->open(word);
-    std::vector<uint8_t> bytes(static_cast<size_t>(e.stored_size));
-    if (!source || !source->seek(e.offset) || source->read(bytes.data(), bytes.size()) != bytes.size())
-        throw Error("the entry's stored bytes cannot be read");
-    return bytes;
+    if (!source || !source->seek(e.offset)) throw Error("the entry's stored bytes cannot be read");
+    const auto count = static_cast<size_t>(e.stored_size);
+    auto* dst = static_cast<uint8_t*>(into(count));
+    // Large pages under a large destination, as copy_bytes gives them.
+    if (count > 0) advise_huge_pages(dst, count);
+    if (source->read(dst, count) != count) throw Error("the entry's stored bytes cannot be read");
 }
 
 std::vector<Entry> Container::test() const {
@@ -380,8 +392,8 @@ PackResult Container::pack(const std::map<std::string, std::vector<uint8_t>>& fi
     result.bytes_after = sum.after;
     for (size_t k = 0; k < input.base.size(); ++k) {
         if (!input.base[k].written) continue;
-        const Bytes& bytes = k < rebuilt.size() && !rebuilt[k].empty() ? rebuilt[k] : input.base[k].bytes;
-        result.containers[utf8_of_text(input.base[k].name, s.text)] = bytes;
+        Bytes& bytes = k < rebuilt.size() && !rebuilt[k].empty() ? rebuilt[k] : input.base[k].bytes;
+        result.containers[utf8_of_text(input.base[k].name, s.text)] = std::move(bytes);
     }
     return result;
 }

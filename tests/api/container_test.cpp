@@ -79,6 +79,8 @@ void expect_agreement(const ScratchDir& dir, const std::vector<std::string>& wor
         EXPECT_EQ(handed[i].first, e.result);
         EXPECT_EQ(handed[i].second, e.damaged() ? Bytes() : disk.read(e)) << e.record;
     }
+    // The conversion archive or the data file, which holds every entry's stored bytes.
+    const Bytes stored_in = read_file(dir / words.back());
     for (const Container* c : {&disk, &held}) {
         EXPECT_EQ(c->mode(), doc["mode"]);
         EXPECT_EQ(or_null(c->directory_bytes()), doc["directory_bytes"]);
@@ -102,7 +104,8 @@ void expect_agreement(const ScratchDir& dir, const std::vector<std::string>& wor
                 EXPECT_EQ(bytes, read_file(written)) << *e.name_bytes;
             }
             EXPECT_EQ(bytes.size(), static_cast<size_t>(*e.written_size));
-            EXPECT_EQ(c->raw(e).size(), static_cast<size_t>(e.stored_size));
+            EXPECT_EQ(c->raw(e), Bytes(stored_in.begin() + e.offset, stored_in.begin() + e.offset + e.stored_size))
+                << e.record;
         }
         EXPECT_EQ(c->test().size(), static_cast<size_t>(doc["summary"]["damaged"]));
         std::vector<std::string> test = {"test"};
