@@ -79,6 +79,19 @@ if [ ! -f "$samples/done.3" ]; then
   touch "$samples/done.3"
 fi
 
+# Eight decode-heavy containers for unpack -j: the type F and the plane
+# archive four times each, under names of their own (a container's folder
+# in the work folder is its file name).
+if [ ! -f "$samples/heavy/done" ]; then
+  mkdir -p "$samples/heavy"
+  cp "$samples/typef/CG.AGK" "$samples/heavy/CG.AGK"
+  for i in 1 2 3 4; do
+    cp "$samples/typef/TF.BGK" "$samples/heavy/TF$i.BGK"
+    cp "$samples/plane/PL.BGK" "$samples/heavy/PL$i.BGK"
+  done
+  touch "$samples/heavy/done"
+fi
+
 varnex=$PWD/$build/varnex
 tool=$PWD/$build/varnex-tool
 measure=$PWD/$build/bench/varnex_bench_measure
@@ -156,6 +169,10 @@ game=(limits/MANY.DAT cases/CASES.DAT -c stored/CG.AGK stored/BIG.BGK -c typef/C
 cmd unpack_one    "$out" "$tool" unpack -q -c stored/CG.AGK stored/BIG.BGK -o "$out/work"
 cmd unpack_j1     "$out" "$tool" unpack -q -j 1 "${game[@]}" -o "$out/work"
 cmd unpack_jn     "$out" "$tool" unpack -q "${game[@]}" -o "$out/work"
+heavy=(-c heavy/CG.AGK heavy/TF1.BGK heavy/PL1.BGK heavy/TF2.BGK heavy/PL2.BGK heavy/TF3.BGK heavy/PL3.BGK heavy/TF4.BGK
+  heavy/PL4.BGK)
+cmd unpack_heavy_j1 "$out" "$tool" unpack -q -j 1 "${heavy[@]}" -o "$out/work"
+cmd unpack_heavy_jn "$out" "$tool" unpack -q "${heavy[@]}" -o "$out/work"
 
 # T[NAME,ROUND]: the best time of the round; R[NAME]: the highest peak RSS.
 declare -A T R
@@ -262,6 +279,11 @@ versus "varnex-tool list, data file 2,000: vs varnex" dat_list dat_varnex ""
 versus "varnex-tool test, type F: vs varnex" tf_test tf_varnex ""
 versus "varnex-tool unpack, stored archive: vs varnex" unpack_one arc_varnex ""
 versus "varnex-tool unpack, 9 containers: -j $(nproc) vs -j 1" unpack_jn unpack_j1 ""
+# Eight containers at once gain at most eight times: the goal is 0.6 of
+# the processors the run may use, counted up to 8.
+heavy_goal=$(awk -v n="$(nproc)" 'BEGIN {printf "%.1f", 0.6 * (n < 8 ? n : 8)}')
+versus "varnex-tool unpack, 8 decode-heavy containers: -j $(nproc) vs -j 1" unpack_heavy_jn unpack_heavy_j1 \
+  ">= 0.6x processors (${heavy_goal}x)" ">=" "$heavy_goal"
 versus "Python, every entry read, stored archive: vs varnex-tool test" arc_test arc_python ""
 versus "Python, every entry read, type F: vs varnex-tool test" tf_test tf_python ""
 versus "Python's start and import, no containers: vs varnex-tool --version" tool_start py_start ""

@@ -56,12 +56,14 @@ void list_entries(const EntrySource& entries, InventoryVisitor& visit, Inventory
     });
 }
 
-void pair_inventory(const Reading& io, TextMode text, InventoryHead& head, InventoryVisitor& visit,
-                    InventorySummary& summary) {
+// A pair opened as far as it goes, the head filled in; false when it cannot
+// be read at all (nothing to walk).
+bool open_pair(const Reading& io, TextMode text, InventoryHead& head, std::optional<ArchivePair>& opened) {
     const std::string& control = head.containers[0];
     uint8_t control_group = 0;
     container_mode(control, text, &control_group);
-    const ArchivePair pair = open_archive_pair(io, text, control, head.containers[1], control_group, true);
+    const ArchivePair& pair =
+        opened.emplace(open_archive_pair(io, text, control, head.containers[1], control_group, true));
     head.mode = pair.names.shared ? InventoryMode::shared : InventoryMode::pair;
     head.directory_bytes = pair.names.dir_bytes;
 
@@ -69,14 +71,13 @@ void pair_inventory(const Reading& io, TextMode text, InventoryHead& head, Inven
         head.unreadable_reason = reason;
         head.unreadable = pair.diagnostic;
         head.directory_bytes.reset();
-        visit.head(head);
+        return false;
     };
     switch (pair.stage) {
         case PairStage::bad_conversion_name:
             head.directory_bytes.reset();
             head.unreadable_reason = "the conversion archive's name has no extension letter";
-            visit.head(head);
-            return;
+            return false;
         case PairStage::no_control_directory: return unreadable("the control archive's directory cannot be read");
         case PairStage::no_conversion_directory:
             return unreadable("the conversion archive's directory cannot be read");
@@ -91,7 +92,10 @@ void pair_inventory(const Reading& io, TextMode text, InventoryHead& head, Inven
         head.palette_name =
             archive_output_name(control_names, pair.search_entry.kind, pair.palette_record, EntryResult::stored);
     }
-    visit.head(head);
+    return true;
+}
+
+void walk_pair(const Reading& io, const ArchivePair& pair, InventoryVisitor& visit, InventorySummary& summary) {
     if (pair.stage == PairStage::palette_entry_failed) {
         // The control archive's record at which the search failed comes
         // first: varnex stops there.
@@ -117,17 +121,14 @@ void pair_inventory(const Reading& io, TextMode text, InventoryHead& head, Inven
     });
 }
 
-void data_inventory(const Reading& io, TextMode text, InventoryHead& head, InventoryVisitor& visit,
-                    InventorySummary& summary) {
+bool open_data(const Reading& io, TextMode text, InventoryHead& head, std::optional<DataFile>& opened) {
     head.mode = InventoryMode::data;
-    const DataFile data = open_data_file(io, text, head.containers[0]);
-    const uint8_t* table = data.index_table.data();
+    const DataFile& data = opened.emplace(open_data_file(io, text, head.containers[0]));
     switch (data.stage) {
         case DataStage::no_index:
             head.unreadable_reason = "the index table cannot be read";
             head.unreadable = data.diagnostic;
-            visit.head(head);
-            return;
+            return false;
         // The search walks the data file's own records: the one at which it
         // failed is the listing's first damaged entry.
         case DataStage::palette_entry_failed: head.palette_missing = true; break;
@@ -138,12 +139,22 @@ void data_inventory(const Reading& io, TextMode text, InventoryHead& head, Inven
         head.palette_record = data.palette_record;
         std::string name;
         std::string extension;
-        index_entry_name(table, data.palette_record, name, extension);
+        index_entry_name(data.index_table.data(), data.palette_record, name, extension);
         head.palette_name = name + extension;
     }
-    visit.head(head);
+    return true;
+}
+
+void walk_data(const Reading& io, const DataFile& data, InventoryVisitor& visit, InventorySummary& summary) {
+    const uint8_t* table = data.index_table.data();
     list_entries(data_file_entries(io, data), visit, summary,
                  [&](InventoryEntry& entry) { entry.offset = index_entry_offset(table, entry.record); });
+}
+
+long long selected_records(const EntrySource& entries) {
+    long long n = 0;
+    for (int32_t i = 0; i < entries.records(); ++i) n += entries.selected(i) ? 1 : 0;
+    return n;
 }
 
 // Keeps every entry, for the whole inventory at once.
@@ -179,18 +190,38 @@ InventorySummary Inventory::summary() const {
     return s;
 }
 
+OpenedInventory::OpenedInventory(const Reading& io, TextMode text, const std::vector<std::string>& words)
+    : io_(io) {
+    head_.containers = words;
+    if (words.size() == 2)
+        walkable_ = open_pair(io_, text, head_, pair_);
+    else if (words.size() == 1)
+        walkable_ = open_data(io_, text, head_, data_);
+}
+
+OpenedInventory::~OpenedInventory() = default;
+
+long long OpenedInventory::entries() const {
+    if (!walkable_) return 0;
+    return pair_ ? selected_records(conversion_entries(io_, *pair_)) : selected_records(data_file_entries(io_, *data_));
+}
+
+InventorySummary OpenedInventory::walk(InventoryVisitor& visit, const InputFiles* files) {
+    InventorySummary summary;
+    visit.head(head_);
+    if (!walkable_) return summary;
+    const Reading io{files != nullptr ? *files : io_.files, io_.heap};
+    if (pair_)
+        walk_pair(io, *pair_, visit, summary);
+    else
+        walk_data(io, *data_, visit, summary);
+    return summary;
+}
+
 InventorySummary take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words,
                                 InventoryVisitor& visit) {
-    InventoryHead head;
-    head.containers = words;
-    InventorySummary summary;
-    if (words.size() == 2)
-        pair_inventory(io, text, head, visit, summary);
-    else if (words.size() == 1)
-        data_inventory(io, text, head, visit, summary);
-    else
-        visit.head(head);
-    return summary;
+    OpenedInventory opened(io, text, words);
+    return opened.walk(visit);
 }
 
 Inventory take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words) {

@@ -13,6 +13,8 @@
 #include "diagnostics/reporter.h"
 #include "base/text_mode.h"
 #include "containers/entry_result.h"
+#include "drivers/archive_pair.h"
+#include "drivers/data_file_run.h"
 
 namespace varnex {
 
@@ -74,6 +76,36 @@ public:
     virtual void head(const InventoryHead& head) = 0;
     // Each listed entry in order, valid during the call only.
     virtual void entry(const InventoryEntry& e) = 0;
+};
+
+// A container opened as far as its tables go (its directory or index
+// table, and the palette search), before any entry is loaded: how many
+// entries the walk will visit is known then, and the walk reads none of it
+// again. words as for take_inventory; io must outlive it.
+class OpenedInventory {
+public:
+    OpenedInventory(const Reading& io, TextMode text, const std::vector<std::string>& words);
+    ~OpenedInventory();
+    OpenedInventory(const OpenedInventory&) = delete;
+    OpenedInventory& operator=(const OpenedInventory&) = delete;
+
+    // What the visitor's head will be told.
+    const InventoryHead& head() const { return head_; }
+    // The entries of the listed container the walk will hand on (the
+    // control archive's record of a failed palette search aside); 0 when it
+    // cannot be read.
+    long long entries() const;
+    // The head, then every entry, as take_inventory does; once. files: the
+    // entries read through these (the same files, kept open for the walk),
+    // else as the tables were.
+    InventorySummary walk(InventoryVisitor& visit, const InputFiles* files = nullptr);
+
+private:
+    Reading io_;
+    InventoryHead head_;
+    bool walkable_ = false;
+    std::optional<ArchivePair> pair_;
+    std::optional<DataFile> data_;
 };
 
 // words: varnex's word forms without the output directory (CTRL.xGK

@@ -21,9 +21,10 @@
 #include "platform/file_system.h"
 #include "platform/input_files.h"
 #include "platform/host_path.h"
-#include "platform/sha256.h"
+#include "platform/huge_pages.h"
 #include "drivers/inventory_texts.h"
 #include "tool/name_glob.h"
+#include "tool/unpack_digest.h"
 #include "tool/unpack_progress.h"
 #include "tool/work_files.h"
 
@@ -88,10 +89,11 @@ struct ContainerRun {
 class Unpacker final : public InventoryVisitor {
 public:
     Unpacker(const UnpackOptions& options, const std::string& word, const std::string& folder_host,
-             std::string folder_dos, ManifestContainer& record, ContainerRun& run, UnpackCounters& counters)
+             std::string folder_dos, ManifestContainer& record, ContainerRun& run, UnpackCounters& counters,
+             long long expected)
         : options_(options), word_(word), folder_host_(folder_host),
           target_{std::move(folder_dos), never_short, options.text, std::nullopt}, record_(record), run_(run),
-          counters_(counters) {}
+          counters_(counters), expected_(expected) {}
 
     bool opened = false;
 
@@ -115,8 +117,6 @@ public:
 
     void entry(const InventoryEntry& e) override {
         if (!opened || e.control) return;
-        std::optional<std::string> digest;
-        if (e.outcome != EntryOutcome::damaged) digest = sha256_hex(e.written);
         ManifestEntry m;
         m.record = e.record;
         m.result = outcome_name(e.outcome);
@@ -131,7 +131,7 @@ public:
                 m.error = "left out: no --include pattern matches its name";
                 ++left_out_;
             } else {
-                write(e, *digest, m);
+                write(e, m);
             }
         }
         counters_.entries_done.fetch_add(1, std::memory_order_relaxed);
@@ -142,6 +142,8 @@ public:
         // A later name that differs only in case replaced the earlier file,
         // as varnex's own writes do; a write that was tried removed it even
         // where it failed.
+        const std::vector<std::string> digests = digests_.finish();
+        for (const size_t slot : digested_) record_.entries[slot].sha256 = digests[slot];
         std::map<std::string, size_t> last;
         const TextMode dos = options_.text;
         for (size_t i = record_.entries.size(); i-- > 0;) {
@@ -161,6 +163,7 @@ private:
     void skip(const std::string& why) {
         error_line(why + "; skipped");
         run_.failed = true;
+        counters_.entries_all.fetch_sub(expected_, std::memory_order_relaxed);
     }
     void error_line(const std::string& what) {
         run_.err += "varnex-tool: " + printable(word_, options_.text) + ": " + what + "\n";
@@ -173,11 +176,15 @@ private:
             if (glob_matches(glob, host, options_.text)) return true;
         return false;
     }
-    void write(const InventoryEntry& e, const std::string& digest, ManifestEntry& m) {
+    void write(const InventoryEntry& e, ManifestEntry& m) {
         WriteFailure failure;
-        if (write_output_file(failure, target_, e.name, e.written.data(), e.written_size)) {
+        const size_t slot = record_.entries.size();  // where m goes
+        digests_.add(slot, e.written);
+        const bool written = write_output_file(failure, target_, e.name, e.written.data(), e.written_size);
+        digests_.settle();  // the walk's bytes are valid during this visit only
+        if (written) {
             m.size = e.written_size;
-            m.sha256 = digest;
+            digested_.push_back(slot);
             ++written_;
             bytes_ += e.written_size;
             counters_.bytes_written.fetch_add(e.written_size, std::memory_order_relaxed);
@@ -197,9 +204,12 @@ private:
     const std::string& word_;
     const std::string& folder_host_;
     OutputTarget target_;
+    EntryDigests digests_;        // of each file written, for its record
+    std::vector<size_t> digested_;  // the records written, whose digests finish() puts in
     ManifestContainer& record_;
     ContainerRun& run_;
     UnpackCounters& counters_;
+    long long expected_;  // in the progress line's total
     int written_ = 0;
     int damaged_ = 0;
     int failed_writes_ = 0;
@@ -214,16 +224,50 @@ std::string folder_dos_text(const std::string& work, const std::string& folder) 
     return dir + folder + (folder.empty() ? "" : "\\");
 }
 
-ContainerRun unpack_container(const UnpackOptions& options, const UnpackContainer& c, const std::string& work_host,
-                              UnpackCounters& counters) {
+// A container opened before any is converted, so that the progress line
+// knows the entries of all from its first drawing: its tables, read once,
+// in the heap of its own that holds them until it is converted.
+struct OpenedContainer {
+    Located where;
+    std::unique_ptr<Heap> heap;
+    std::optional<OpenedInventory> inventory;
+    long long entries = 0;  // those unpack will hand on: none when it is skipped for its head
+    int64_t held = 0;       // the bytes its tables hold while it waits
+};
+
+void open_tables(const UnpackOptions& options, OpenedContainer& o) {
+    o.inventory.emplace(Reading{host_files(options.text), *o.heap}, options.text, o.where.words);
+}
+
+std::unique_ptr<OpenedContainer> open_container(const UnpackOptions& options, const UnpackContainer& c,
+                                                std::atomic<int64_t>& held) {
+    auto o = std::make_unique<OpenedContainer>();
+    o->where = locate(c, options.text);
+    // Each container's own, so that any number convert at once.
+    o->heap = std::make_unique<Heap>(kHeapBudget, advise_huge_pages);
+    open_tables(options, *o);
+    const InventoryHead& head = o->inventory->head();
+    if (head.unreadable_reason == nullptr && !head.palette_missing) o->entries = o->inventory->entries();
+    const int64_t bytes = o->heap->in_use;
+    if (held.fetch_add(bytes) + bytes > options.held_tables) {
+        held.fetch_sub(bytes);
+        o->inventory.reset();
+    } else {
+        o->held = bytes;
+    }
+    return o;
+}
+
+ContainerRun unpack_container(const UnpackOptions& options, const UnpackContainer& c, OpenedContainer& opened,
+                              const std::string& work_host, UnpackCounters& counters) {
     ContainerRun run;
     const TextMode dos = options.text;
-    const Located where = locate(c, dos);
+    const Located& where = opened.where;
     ManifestContainer record;
     record.folder = where.folder;
     record.mode = where.mode;
     if (!options.include.empty()) record.included = options.include;
-    // The base is pinned before the conversion reads it.
+    // The base is pinned before its entries are read.
     for (size_t k = 0; k < where.base_hosts.size(); ++k) {
         ManifestBaseFile file;
         std::string why;
@@ -234,15 +278,20 @@ ContainerRun unpack_container(const UnpackOptions& options, const UnpackContaine
                                                                          : c.word;
             run.err = "varnex-tool: " + printable(word, options.text) + ": " + why + "; skipped\n";
             run.failed = true;
+            counters.entries_all.fetch_sub(opened.entries, std::memory_order_relaxed);
             return run;
         }
         record.base.push_back(std::move(file));
     }
-    Heap heap;  // each container's own, so that any number convert at once
-    const Reading io{host_files(options.text), heap};
     const std::string folder_host = below(work_host, where.folder);
-    Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters);
-    take_inventory(io, options.text, where.words, unpacker);
+    Unpacker unpacker(options, c.word, folder_host, folder_dos_text(options.work, where.folder), record, run, counters,
+                      opened.entries);
+    // Kept open for the walk only, as varnex keeps them for its run: not
+    // while every container waits opened, which could take a descriptor
+    // for each file of a whole game.
+    const std::unique_ptr<InputFiles> kept = host_files(dos).kept_open();
+    if (!opened.inventory) open_tables(options, opened);
+    opened.inventory->walk(unpacker, kept.get());
     if (!unpacker.opened) return run;
     unpacker.finish();
     run.record = std::move(record);
@@ -297,21 +346,41 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
     }
 
     const size_t n = options.containers.size();
+    std::vector<std::unique_ptr<OpenedContainer>> opened(n);
+    size_t opened_count = 0;
     std::vector<ContainerRun> runs(n);
     std::vector<bool> done(n, false);
     std::mutex lock;
     std::condition_variable finished;
+    std::atomic<size_t> next_open{0};
+    std::atomic<int64_t> held_tables{0};  // by the opened containers waiting for their walk
     std::atomic<size_t> next{0};
     UnpackCounters counters;
     counters.containers_all = static_cast<int>(n);
     // The runs share nothing on the host that needs a lock: each container
     // has its heap, its folder and its output target; the text converters
     // and the temporary names are each thread's own, and the signal
-    // handler's guards take any thread. Only the lines and the records wait
-    // here, to come out in the containers' order.
+    // handler's guards take any thread. Every container is opened first,
+    // for the count of all entries; only the openings, the lines and the
+    // records wait here, the lines and records to come out in the
+    // containers' order.
     const auto work_on = [&] {
+        for (size_t i; (i = next_open.fetch_add(1)) < n;) {
+            std::unique_ptr<OpenedContainer> o = open_container(options, options.containers[i], held_tables);
+            counters.entries_all.fetch_add(o->entries, std::memory_order_relaxed);
+            const std::lock_guard<std::mutex> hold(lock);
+            opened[i] = std::move(o);
+            ++opened_count;
+            finished.notify_all();
+        }
         for (size_t i; (i = next.fetch_add(1)) < n;) {
-            ContainerRun r = unpack_container(options, options.containers[i], work_host, counters);
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                finished.wait(hold, [&] { return opened[i] != nullptr; });
+            }
+            ContainerRun r = unpack_container(options, options.containers[i], *opened[i], work_host, counters);
+            held_tables.fetch_sub(opened[i]->held);
+            opened[i].reset();  // its tables and heap; no other thread looks at it now
             counters.containers_done.fetch_add(1, std::memory_order_relaxed);
             const std::lock_guard<std::mutex> hold(lock);
             runs[i] = std::move(r);
@@ -320,11 +389,18 @@ int run_unpack(const UnpackOptions& options, std::ostream& out, std::ostream& er
         }
     };
     const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(n)));
-    std::optional<ProgressLine> progress;
-    if (options.progress && !options.quiet) progress.emplace(counters);
+    // N containers at once take N workers: this thread only hands their
+    // lines on, which it does while they work, even with one worker.
     std::vector<std::thread> workers;
-    for (unsigned j = 1; j < jobs; ++j) workers.emplace_back(work_on);
-    if (jobs == 1) work_on();
+    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work_on);
+    std::optional<ProgressLine> progress;
+    if (options.progress && !options.quiet) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            finished.wait(hold, [&] { return opened_count == n; });
+        }
+        progress.emplace(counters);
+    }
 
     // The lines of each container as soon as those before it are through.
     bool failed = false;

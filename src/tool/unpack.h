@@ -3,6 +3,7 @@
 // and the manifest that pins the base last. Unlike varnex, a damaged entry
 // does not stop the rest: it is reported and recorded.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,6 +26,13 @@ struct UnpackOptions {
     bool progress = false;  // standard error is a terminal: the progress line
     std::vector<std::string> include;
     TextMode text = TextMode::bytes;
+    // The bytes of tables (directories, index tables, palettes) that the
+    // containers waiting for their walk may hold at once: every container is
+    // opened before the first is converted, for the progress line's count of
+    // all entries. Past it a container keeps only its count and reads its
+    // tables again for its walk (tests lower it). A whole game's tables
+    // are far less; hundreds of index tables of 65,536 records are not.
+    int64_t held_tables = int64_t{256} << 20;
 };
 
 // A usage error in the containers (no control archive for an archive, two

@@ -15,10 +15,11 @@ std::string mib(double bytes) {
 
 }  // namespace
 
-std::string progress_text(int containers_done, int containers_all, long long entries, long long bytes, double seconds) {
+std::string progress_text(int containers_done, int containers_all, long long entries_done, long long entries_all,
+                          long long bytes, double seconds) {
     std::string text = "unpack: " + std::to_string(containers_done) + " of " + std::to_string(containers_all) +
-                       " containers, " + std::to_string(entries) + " entries, " + mib(static_cast<double>(bytes)) +
-                       " written";
+                       " containers, " + std::to_string(entries_done) + " of " + std::to_string(entries_all) +
+                       " entries, " + mib(static_cast<double>(bytes)) + " written";
     if (seconds > 0) text += ", " + mib(static_cast<double>(bytes) / seconds) + "/s";
     return text;
 }
@@ -50,7 +51,7 @@ void ProgressLine::draw() {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const std::string text =
         progress_text(counters_.containers_done.load(), counters_.containers_all, counters_.entries_done.load(),
-                      counters_.bytes_written.load(), seconds);
+                      counters_.entries_all.load(), counters_.bytes_written.load(), seconds);
     // Spaces over what a longer line before left: no terminal control
     // sequence is needed, so every console shows it alike.
     std::string line(1, '\r');

@@ -1,5 +1,5 @@
 // unpack's progress line on a terminal's standard error: the containers
-// and entries done, the bytes written and the rate, redrawn at most ten
+// and entries done of all, the bytes written and the rate, redrawn at most ten
 // times a second on a thread of its own and erased at the end. The lines
 // of the run go out between two drawings, never through one.
 #pragma once
@@ -17,11 +17,15 @@ struct UnpackCounters {
     int containers_all = 0;
     std::atomic<int> containers_done{0};
     std::atomic<long long> entries_done{0};
+    // Every opened container's entries, less those of a container skipped
+    // before its walk.
+    std::atomic<long long> entries_all{0};
     std::atomic<long long> bytes_written{0};
 };
 
 // The line's text for these figures after seconds.
-std::string progress_text(int containers_done, int containers_all, long long entries, long long bytes, double seconds);
+std::string progress_text(int containers_done, int containers_all, long long entries_done, long long entries_all,
+                          long long bytes, double seconds);
 
 class ProgressLine {
 public:

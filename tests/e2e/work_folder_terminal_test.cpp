@@ -2,6 +2,7 @@
 // standard error, and cat's refusal to write binary data to one.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "support/formats.h"
@@ -40,7 +41,20 @@ TEST(UnpackProgress, OneLineOnATerminalErasedAtTheEndAndNoneWithQuiet) {
     const std::string& out = run.out();
     const size_t line = out.find("\runpack: ");
     ASSERT_NE(line, std::string::npos) << out;
-    EXPECT_NE(out.find(" of 2 containers, "), std::string::npos) << out;
+    // Every drawing counts the entries of both containers, known before
+    // either is converted: MAIN.DAT's 2 and OTHER.DAT's 3, the damaged one
+    // included.
+    const std::regex figures(R"(unpack: ([0-2]) of 2 containers, ([0-9]+) of ([0-9]+) entries, )");
+    int drawings = 0;
+    for (size_t at = out.find("\runpack: "); at != std::string::npos; at = out.find("\runpack: ", at + 1)) {
+        std::smatch m;
+        const std::string drawn = out.substr(at + 1, out.find('\r', at + 1) - at - 1);
+        ASSERT_TRUE(std::regex_search(drawn, m, figures)) << drawn;
+        EXPECT_EQ(m[3], "5") << drawn;
+        EXPECT_LE(std::stoi(m[2]), 5) << drawn;
+        ++drawings;
+    }
+    EXPECT_GE(drawings, 1);
     // The line is drawn first, and each line of the run comes after it was
     // erased, never through it: a carriage return, spaces, a carriage return.
     EXPECT_EQ(line, 0u) << out;

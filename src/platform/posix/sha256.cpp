@@ -11,10 +11,24 @@ struct Sha256::State {
     ~State() { EVP_MD_CTX_free(context); }
 };
 
+namespace {
+
+// The algorithm fetched from libcrypto's provider once for the process.
+// EVP_sha256() alone makes every new context look it up again, under a
+// lock that all threads share: unpack's threads, each digesting its own
+// files, spent most of their waiting there.
+const EVP_MD* sha256_method() {
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched;
+}
+
+}  // namespace
+
 Sha256::Sha256() : state_(std::make_unique<State>()) {
+    const EVP_MD* method = sha256_method();
     state_->context = EVP_MD_CTX_new();
-    // Both fail only when libcrypto cannot allocate.
-    if (state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1)
+    // All fail only when libcrypto cannot allocate.
+    if (method == nullptr || state_->context == nullptr || EVP_DigestInit_ex(state_->context, method, nullptr) != 1)
         throw std::bad_alloc();
 }
 
