@@ -11,7 +11,8 @@
 //   limits/   CG.AGK, FULL.BGK (one type F entry that fills the decoders' whole
 //             block), MANY.DAT + MANY.IDX (65,536 records)
 //   cases/    CASES.DAT + CASES.IDX (10,000 records), lower/: their names in
-//             lower case, as an output directory may already hold them
+//             lower case, as an output directory may already hold them;
+//             exact/: the same files under the names as they are written
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -142,9 +143,14 @@ void limits(const std::string& dir) {
 void cases(const std::string& dir) {
     mkdir_p(dir);
     mkdir_p(dir + "/lower");
+    mkdir_p(dir + "/exact");
     numbered_data_file(dir + "/CASES", 10000, "C", "BIN", 16);
     write_file(dir + "/lower/palette.pal", bytes_of("old"));
-    for (int i = 1; i < 10000; ++i) write_file(dir + "/lower/c" + std::to_string(i) + ".bin", bytes_of("old"));
+    write_file(dir + "/exact/PALETTE.PAL", bytes_of("old"));
+    for (int i = 1; i < 10000; ++i) {
+        write_file(dir + "/lower/c" + std::to_string(i) + ".bin", bytes_of("old"));
+        write_file(dir + "/exact/C" + std::to_string(i) + ".BIN", bytes_of("old"));
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ unsigned ahead_workers() {
 
 struct AheadFile {
     std::string name;
-    AheadJob job;
+    std::shared_ptr<AheadJob> job = std::make_shared<AheadJob>();
     size_t mark = 0;  // the held output up to its progress line
 };
 
@@ -60,15 +60,18 @@ public:
             auto file = std::make_unique<AheadFile>();
             file->name = e.name;
             file->mark = held_.mark();
-            file->job.size = e.size;
-            file->job.bytes.reset(new uint8_t[e.size > 0 ? e.size : 1]);
-            if (e.size > 0) std::copy_n(e.block.data(), e.size, file->job.bytes.get());
+            file->job->size = e.size;
+            file->job->bytes.reset(new uint8_t[e.size > 0 ? e.size : 1]);
+            if (e.size > 0) std::copy_n(e.block.data(), e.size, file->job->bytes.get());
             ahead_bytes_ += e.size;
             pool_.start(file->job, *out_.handle);
             ahead_.push_back(std::move(file));
             return true;
         }
         if (!finish()) return false;
+        // A worker may still be making a file that was made here in its
+        // place; this file may close the directory (another disk).
+        pool_.settle();
         held_.text(std::move(line));
         return write_output_file(held_.shown(), out_, e.name, e.block.data(), e.size);
     }
@@ -86,10 +89,11 @@ private:
     bool name_next() {
         AheadFile& file = *ahead_.front();
         held_.show_to(file.mark);
-        pool_.wait(file.job);
-        const bool named = name_written_file(held_.shown(), out_, file.name, file.job.file, file.job.written,
-                                             file.job.bytes.get(), file.job.size);
-        ahead_bytes_ -= file.job.size;
+        AheadJob& job = *file.job;
+        pool_.wait(job);
+        const bool named =
+            name_written_file(held_.shown(), out_, file.name, job.file(), job.written(), job.bytes.get(), job.size);
+        ahead_bytes_ -= job.size;
         if (!named) {
             // Nothing after a failure is named or shown; the jobs go before
             // the files they write.

@@ -1,16 +1,35 @@
 #include "output/write_ahead.h"
 
-#include "output/output_file.h"
+#include <chrono>
 
 namespace varnex {
+namespace {
+
+// How long a waiting thread watches a job that a worker is running before
+// it writes the file itself: about what one small file takes to make, so
+// that a worker that is running finishes first, and one that the system has
+// put aside costs the run no more than that file.
+constexpr std::chrono::microseconds kWatchRunning{30};
+
+bool ended_within(const AheadJob& job, std::chrono::microseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 64; ++i)
+            if (job.done.load(std::memory_order_acquire)) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
+}  // namespace
 
 WriteAhead::~WriteAhead() { stop(); }
 
-void WriteAhead::start(AheadJob& job, const OutputDirectory& dir) {
+void WriteAhead::start(std::shared_ptr<AheadJob> job, const OutputDirectory& dir) {
     {
         const std::lock_guard<std::mutex> guard(lock_);
-        job.done = false;
-        queue_.push_back(Queued{&job, &dir});
+        job->done.store(false, std::memory_order_relaxed);
+        job->dir = &dir;
+        queue_.push_back(std::move(job));
         // Threads start as jobs come. Each wake-up is a system call on both
         // sides, dearer than a small file: an idle thread is woken only for
         // a few jobs at once, and a job still queued at its turn is done by
@@ -27,18 +46,42 @@ void WriteAhead::start(AheadJob& job, const OutputDirectory& dir) {
 void WriteAhead::wait(AheadJob& job) {
     std::unique_lock<std::mutex> guard(lock_);
     for (auto at = queue_.begin(); at != queue_.end(); ++at) {
-        if (at->job != &job) continue;
-        const Queued mine = *at;
+        if (at->get() != &job) continue;
+        const std::shared_ptr<AheadJob> mine = std::move(*at);
         queue_.erase(at);
         guard.unlock();
-        run(mine);
+        job.made_written = make_(*job.dir, job.bytes.get(), job.size, job.made);
         guard.lock();
-        job.done = true;
+        job.done.store(true, std::memory_order_relaxed);
         return;
     }
+    if (job.done.load(std::memory_order_relaxed)) return;
+    guard.unlock();
+    if (ended_within(job, kWatchRunning)) return;
+    // Sleeping here would wait for the worker's next turn on a processor,
+    // which under load comes late: the file is made here instead. The
+    // worker goes on with its own copy of the job and its file is dropped
+    // with the job.
+    guard.lock();
+    if (job.done.load(std::memory_order_relaxed)) return;
+    job.taken_over = true;
+    guard.unlock();
+    job.own.emplace();
+    job.own_written = make_(*job.dir, job.bytes.get(), job.size, *job.own);
+    if (job.own_written) return;
+    job.own.reset();
+    guard.lock();
     awaited_ = &job;
-    done_.wait(guard, [&] { return job.done; });
+    done_.wait(guard, [&] { return job.done.load(std::memory_order_relaxed); });
     awaited_ = nullptr;
+    job.taken_over = false;
+}
+
+void WriteAhead::settle() {
+    std::unique_lock<std::mutex> guard(lock_);
+    settling_ = true;
+    idle_all_.wait(guard, [&] { return running_ == 0; });
+    settling_ = false;
 }
 
 void WriteAhead::stop() {
@@ -53,10 +96,6 @@ void WriteAhead::stop() {
     stopping_ = false;
 }
 
-void WriteAhead::run(const Queued& queued) {
-    queued.job->written = write_ahead(*queued.dir, queued.job->bytes.get(), queued.job->size, queued.job->file);
-}
-
 void WriteAhead::work() {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
@@ -64,13 +103,25 @@ void WriteAhead::work() {
         work_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
         --idle_;
         if (stopping_) return;
-        const Queued next = queue_.front();
+        std::shared_ptr<AheadJob> next = std::move(queue_.front());
         queue_.pop_front();
+        ++running_;
         guard.unlock();
-        run(next);
+        AheadJob& job = *next;
+        job.made_written = make_(*job.dir, job.bytes.get(), job.size, job.made);
         guard.lock();
-        next.job->done = true;
-        if (awaited_ == next.job) done_.notify_one();
+        job.done.store(true, std::memory_order_release);
+        if (awaited_ == &job) done_.notify_one();
+        if (next.use_count() == 1) {
+            // Taken over and let go by the run: its file is dropped here,
+            // outside the lock, which the run's thread may be waiting for.
+            guard.unlock();
+            next.reset();
+            guard.lock();
+        }
+        next.reset();
+        --running_;
+        if (settling_ && running_ == 0) idle_all_.notify_all();
     }
 }
 

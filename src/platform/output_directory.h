@@ -55,6 +55,8 @@ public:
 
     // Deletes the entry that matches name without regard to ASCII case
     // (the exact spelling first). 0, or -1 with errno (ENOENT: none).
+    // Meant to be followed by the commit of the file that takes its place:
+    // the directory's time after both changes is taken there.
     int remove(std::string_view name);
 
     // Free bytes of the file system that holds the directory (or its

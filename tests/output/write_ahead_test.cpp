@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,8 @@ size_t open_descriptors() {
     return n;
 }
 
-std::unique_ptr<AheadJob> job_of(const Bytes& bytes) {
-    auto job = std::make_unique<AheadJob>();
+std::shared_ptr<AheadJob> job_of(const Bytes& bytes) {
+    auto job = std::make_shared<AheadJob>();
     job->size = static_cast<int32_t>(bytes.size());
     job->bytes.reset(new uint8_t[bytes.size() + 1]);
     std::copy(bytes.begin(), bytes.end(), job->bytes.get());
@@ -52,28 +54,92 @@ TEST(WriteAhead, JobsWaitedInOrderHoldTheirBytesAndStoppingLeavesNothing) {
     const size_t descriptors = open_descriptors();
     {
         WriteAhead pool(2);
-        std::vector<std::unique_ptr<AheadJob>> jobs;
+        std::vector<std::shared_ptr<AheadJob>> jobs;
         for (int i = 0; i < 64; ++i) {
             jobs.push_back(job_of(plain_data(1 + i * 301 % 70000, static_cast<uint8_t>(i))));
-            pool.start(*jobs.back(), *dir);
+            pool.start(jobs.back(), *dir);
         }
         for (int i = 0; i < 64; ++i) {
             pool.wait(*jobs[i]);
-            ASSERT_TRUE(jobs[i]->written) << i;
-            ASSERT_EQ(dir->commit(jobs[i]->file, "F" + std::to_string(i)), 0) << i;
+            ASSERT_TRUE(jobs[i]->written()) << i;
+            ASSERT_EQ(dir->commit(jobs[i]->file(), "F" + std::to_string(i)), 0) << i;
         }
         for (int i = 0; i < 64; ++i)
             EXPECT_EQ(read_file(scratch / ("F" + std::to_string(i))), plain_data(1 + i * 301 % 70000, static_cast<uint8_t>(i)));
 
-        std::vector<std::unique_ptr<AheadJob>> dropped;
+        std::vector<std::shared_ptr<AheadJob>> dropped;
         for (int i = 0; i < 200; ++i) {
             dropped.push_back(job_of(plain_data(5000)));
-            pool.start(*dropped.back(), *dir);
+            pool.start(dropped.back(), *dir);
         }
         pool.stop();
     }
     EXPECT_EQ(open_descriptors(), descriptors);
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 64);
+}
+
+// A worker that the system puts aside in the middle of a job: the first
+// file it makes waits until the test lets it go on.
+std::mutex g_held_lock;
+std::condition_variable g_held_change;
+bool g_held_taken = false;
+bool g_held_go = false;
+
+bool held_first_file(const OutputDirectory& dir, const uint8_t* block, int32_t size, PendingFile& file) {
+    {
+        std::unique_lock<std::mutex> guard(g_held_lock);
+        if (!g_held_taken) {
+            g_held_taken = true;
+            g_held_change.notify_all();
+            g_held_change.wait(guard, [] { return g_held_go; });
+        }
+    }
+    return write_ahead(dir, block, size, file);
+}
+
+// A job whose worker does not come back is made by the waiting thread: its
+// file is named with every byte, the run goes on while the worker is held
+// (the job kept alive for it even once the waiter has let it go), and the
+// worker's own file goes with no name and no descriptor left.
+TEST(WriteAhead, AJobHeldUpOnItsWorkerIsMadeByTheWaiterAndTheWorkersFileDropped) {
+    ScratchDir scratch;
+    const std::unique_ptr<OutputDirectory> dir = unnamed_directory(scratch.path() + "/");
+    if (!dir) GTEST_SKIP() << "no unnamed files here";
+    const size_t descriptors = open_descriptors();
+    {
+        WriteAhead pool(1, held_first_file);
+        std::shared_ptr<AheadJob> held = job_of(plain_data(3000, 7));
+        pool.start(held, *dir);
+        {
+            std::unique_lock<std::mutex> guard(g_held_lock);
+            g_held_change.wait(guard, [] { return g_held_taken; });
+        }
+        pool.wait(*held);
+        ASSERT_TRUE(held->written());
+        ASSERT_EQ(dir->commit(held->file(), "HELD"), 0);
+        held.reset();
+        // The next jobs wait in the queue behind the held worker and are
+        // made by the waiter too.
+        for (int i = 0; i < 3; ++i) {
+            const std::shared_ptr<AheadJob> next = job_of(plain_data(100 + i, static_cast<uint8_t>(i)));
+            pool.start(next, *dir);
+            pool.wait(*next);
+            ASSERT_TRUE(next->written());
+            ASSERT_EQ(dir->commit(next->file(), "N" + std::to_string(i)), 0);
+        }
+        {
+            const std::lock_guard<std::mutex> guard(g_held_lock);
+            g_held_go = true;
+        }
+        g_held_change.notify_all();
+        pool.settle();
+        EXPECT_EQ(open_descriptors(), descriptors);
+    }
+    EXPECT_EQ(read_file(scratch / "HELD"), plain_data(3000, 7));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read_file(scratch / ("N" + std::to_string(i))), plain_data(100 + i, static_cast<uint8_t>(i)));
+    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 4);
 }
 
 // Counts what it is told: nothing, when every file is written.

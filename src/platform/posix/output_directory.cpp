@@ -205,10 +205,11 @@ int OutputDirectory::remove(std::string_view name) {
         spelling = *variant;
     }
     if (::unlinkat(host_->fd, spelling.c_str(), 0) != 0) return -1;
-    if (current) {
-        host_->names.remove(spelling);
-        host_->note_own_change();
-    }
+    // The directory's new time is taken once the file that replaces this
+    // one is made or named, one look for both changes; when none comes
+    // (a failure), the next look finds the time changed and reads the
+    // names again.
+    if (current) host_->names.remove(spelling);
     return 0;
 }
 
