@@ -118,8 +118,9 @@ void WriteAhead::work() {
             guard.unlock();
             next.reset();
             guard.lock();
+        } else {
+            next.reset();
         }
-        next.reset();
         --running_;
         if (settling_ && running_ == 0) idle_all_.notify_all();
     }

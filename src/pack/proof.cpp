@@ -52,14 +52,6 @@ void compare(PackWork& work, Slot& s, const Subject& subject, const std::string&
                     bytes_text(static_cast<int64_t>(want.bytes.size())) + " from byte " + std::to_string(at) + " on");
 }
 
-// Why an entry as the walk loaded it is damaged: its failure, or a name
-// varnex refuses to write under. Nothing when it converts.
-std::optional<std::optional<Diagnostic>> damage_of(const LoadedEntry& e) {
-    if (e.failed()) return e.diagnostic;
-    if (is_unsafe_output_name(e.name)) return Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
-    return std::nullopt;
-}
-
 bool same_text(const char* a, const char* b) { return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0); }
 
 bool same_damage(const std::optional<Diagnostic>& a, const std::optional<Diagnostic>& b) {

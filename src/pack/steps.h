@@ -5,6 +5,9 @@
 // that meets a failure or a refusal records it as a value and the next
 // steps leave what it names alone.
 #pragma once
+#include <optional>
+
+#include "drivers/entry_source.h"
 #include "pack/model.h"
 
 namespace varnex {
@@ -14,6 +17,11 @@ namespace varnex {
 // why its conversion fails (a damaged record). false (the failure
 // recorded) when varnex cannot open the base or find its palette block.
 bool survey_base(PackWork& work);
+
+// Why varnex stops at an entry as the walk loaded it: the failure of its
+// conversion (with the load's diagnostic, when there is one), or a name
+// varnex refuses to write under. Nothing when it converts and is written.
+std::optional<std::optional<Diagnostic>> damage_of(const LoadedEntry& e);
 
 // The directory's files to slots: the file of each record, the new files,
 // the refusals of files that cannot stand for a record and the warnings of

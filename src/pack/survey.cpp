@@ -18,6 +18,12 @@ constexpr size_t kRememberedOutput = 4096;
 
 }  // namespace
 
+std::optional<std::optional<Diagnostic>> damage_of(const LoadedEntry& e) {
+    if (e.failed()) return e.diagnostic;
+    if (is_unsafe_output_name(e.name)) return Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
+    return std::nullopt;
+}
+
 bool edited(const PackWork& work) {
     for (const Slot& s : work.slots)
         if (s.edited()) return true;
@@ -60,10 +66,9 @@ bool survey_base(PackWork& work) {
         // on the base and on the result alike, and the entries after it
         // are rebuilt as any others. Its name is the stored one, which a
         // file that replaces it is matched by.
-        if (e.failed() || is_unsafe_output_name(e.name)) {
+        if (std::optional<std::optional<Diagnostic>> damage = damage_of(e)) {
             s.damaged = true;
-            s.damage = e.failed() ? std::move(e.diagnostic)
-                                  : Diagnostic{&msg::unsafe_name, e.name, 0, 0, 0, nullptr};
+            s.damage = std::move(*damage);
             s.base_name = base.entries().output_name(e.index, EntryResult::stored);
             return true;
         }
