@@ -25,9 +25,6 @@ public:
         if (written >= next_look_) look(written, taken);
     }
 
-    // The bytes from the block's start told of so far.
-    int64_t advised() const { return advised_; }
-
 private:
     // The output before the first look, and between looks: the ratio of a
     // few pieces is no guide, and a look costs a division.
