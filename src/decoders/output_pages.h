@@ -5,7 +5,8 @@
 // block would leave the page that the output ends in resident up to its end,
 // up to 2 MiB that the run never writes. The part told of grows with the
 // output: what the input still to come would add at the ratio of output to
-// input so far, less a margin for a rest that expands less.
+// input so far, less a margin for a rest that expands less. Where the input
+// turns out longer than stated, all of the block.
 #pragma once
 #include <cstdint>
 
@@ -38,11 +39,13 @@ private:
 
     void look(int32_t written, int64_t taken) {
         next_look_ = written <= capacity_ - kLookEvery ? written + kLookEvery : capacity_;
+        if (taken <= 0) return;
         const int64_t rest_in = input_size_ - taken;
-        if (taken <= 0 || rest_in <= 0) return;
         const int64_t rest_out = rest_in * written / taken;
         int64_t end = written + rest_out - rest_out / 8 - kMargin;
-        if (end > capacity_) end = capacity_;
+        // Input that goes on past its stated size leaves the rest unknown:
+        // the whole block is told of, as any block written whole is.
+        if (rest_in < 0 || end > capacity_) end = capacity_;
         if (end < advised_ + kAdviceStep) return;
         heap_advise(heap_, block_, static_cast<size_t>(end));
         advised_ = end;

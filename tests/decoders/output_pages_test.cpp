@@ -46,13 +46,15 @@ Bytes sprite_output(int32_t size) {
 // it, and, once the output is large, of nearly all of that: advice for the
 // whole block would leave the last huge page the output reaches resident
 // to its end. Small outputs are told of nothing. (Outputs that expand
-// evenly: the part told of is the expected one.)
+// evenly: the part told of is the expected one.) Input that runs past its
+// stated size leaves nothing to go by: all of the block is told of.
 TEST(OutputPages, TheAdviceCoversWhatTheOutputFillsAndNoMore) {
     const Bytes palette = palette_block(2);
     struct Row {
         const char* what;
         std::function<Decoded(Heap&, ByteSource&, int32_t)> decode;
         Bytes entry;
+        bool size_stated = true;  // false: a stored size of 1, as the input has no size to go by
     } rows[] = {
         {"type F, 12 MiB", [](Heap& h, ByteSource& in, int32_t size) { return expand_type_f(h, in, size); },
          type_f_output(12 << 20)},
@@ -61,14 +63,25 @@ TEST(OutputPages, TheAdviceCoversWhatTheOutputFillsAndNoMore) {
         {"sprite set, 12 MiB",
          [&](Heap& h, ByteSource& in, int32_t size) { return build_sprite_set(h, in, 'E', size, palette.data()); },
          sprite_output(12 << 20)},
+        {"type F, 12 MiB, stored size 1",
+         [](Heap& h, ByteSource& in, int32_t size) { return expand_type_f(h, in, size); }, type_f_output(12 << 20),
+         false},
+        {"sprite set, 12 MiB, stored size 1",
+         [&](Heap& h, ByteSource& in, int32_t size) { return build_sprite_set(h, in, 'E', size, palette.data()); },
+         sprite_output(12 << 20), false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         told = Told{};
         Heap heap(kHeapBudget, record);
         MemorySource input(r.entry);
-        const Decoded d = r.decode(heap, input, static_cast<int32_t>(r.entry.size()));
+        const Decoded d = r.decode(heap, input, r.size_stated ? static_cast<int32_t>(r.entry.size()) : 1);
         ASSERT_EQ(d.status, DecodeStatus::accepted);
+        if (!r.size_stated) {
+            // No ratio to go by: the whole block, as before the output.
+            EXPECT_GT(told.highest - told.lowest, uintptr_t{32} << 20);
+            continue;
+        }
         if (d.size < (4 << 20)) {
             EXPECT_EQ(told.highest, 0u) << "told of " << told.highest - told.lowest << " bytes";
             continue;
