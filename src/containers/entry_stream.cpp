@@ -43,7 +43,8 @@ Load look_at_stored(const Heap& heap, ByteSource& input, int32_t stored_size, bo
 }  // namespace
 
 Load read_stored(Heap& heap, ByteSource& input, int32_t stored_size, LoadMode mode, bool sg_test) {
-    if (mode == LoadMode::listing) return look_at_stored(heap, input, stored_size, sg_test);
+    if (mode == LoadMode::listing && stored_size > kListingLoadsUpTo)
+        return look_at_stored(heap, input, stored_size, sg_test);
     Load stored = read_block(heap, input, stored_size);
     if (stored.failed()) return stored;
     if (sg_test && stored_size > kSgProbeMinimum && is_sgd_image(stored.block.data()))
