@@ -126,7 +126,8 @@ void expect_listing_as_whole(const std::vector<std::string>& words, uint32_t bud
 // Stored data at every edge that decides a result or a failure: the SG
 // test's size, a list in a file that is no sprite set, sizes of 0 and
 // below, past the budget, past the end by one byte and ending on the last
-// byte, a place before the start; and the same kinds in archives, where
+// byte, a place before the start; small entries, which a listing loads, and
+// large ones, which it looks at; and the same kinds in archives, where
 // type F and frame lists are converted beside them.
 TEST(Inventory, AListingLooksAtStoredDataAsTheWholeWalkLoadsIt) {
     ScratchDir dir;
@@ -134,6 +135,7 @@ TEST(Inventory, AListingLooksAtStoredDataAsTheWholeWalkLoadsIt) {
     data.add("COLORS", "PAL", palette_block(3));
     data.add("PLAIN", "BIN", plain_data(100));
     data.add("BG", "SGD", sg_image(40, 100, 500));
+    data.add("LARGEBG", "SGD", sg_image(40, 100, 6000));
     data.add("EDGE36", "SGD", sg_image(4, 4, 36));
     data.add("EDGE37", "SGD", sg_image(4, 4, 37));
     data.add("LIST", "BIN", sample_sprite('N'));
@@ -143,10 +145,10 @@ TEST(Inventory, AListingLooksAtStoredDataAsTheWholeWalkLoadsIt) {
     data.add_raw("NEGATIVE", "BIN", 0, -5);
     data.add_raw("HUGE", "BIN", 0, 0x7FFFFFFF);
     data.add_raw("BEFORE", "BIN", -1, 10);
-    const int32_t end = static_cast<int32_t>(data.data_bytes().size()) + 40;
-    data.add("TAIL", "BIN", plain_data(40, 9));
-    data.add_raw("LAST", "BIN", end - 40, 40);
-    data.add_raw("PASTLAST", "BIN", end - 40, 41);
+    const int32_t end = static_cast<int32_t>(data.data_bytes().size()) + 5000;
+    data.add("TAIL", "BIN", plain_data(5000, 9));
+    data.add_raw("LAST", "BIN", end - 5000, 5000);
+    data.add_raw("PASTLAST", "BIN", end - 5000, 5001);
     data.add_raw("PASTEND", "BIN", end + 100, 10);
     data.write(dir / "MAIN.DAT", dir / "MAIN.IDX");
 
@@ -156,6 +158,7 @@ TEST(Inventory, AListingLooksAtStoredDataAsTheWholeWalkLoadsIt) {
     ArchiveWriter conv;
     conv.add('Q', plain_data(300));
     conv.add('S', sg_image(20, 10, 300));
+    conv.add('S', sg_image(20, 10, 9000));
     conv.add('F', greedy_type_f(sg_image(40, 100, 640)));
     conv.add('F', bytes_of("ab"));
     conv.add('E', plain_data(64));
