@@ -97,10 +97,11 @@ using EntryBytes = std::function<void(const Entry& entry, std::span<const std::u
 
 // What an opening with an EntryBytes loads. every_entry: every entry, as
 // varnex-tool test converts them, each handed its bytes. converted: what
-// must be converted (type F streams, sprite sets), each handed its bytes;
-// stored data is only looked at, as any opening without an EntryBytes
-// does, and its entries are handed no bytes (an empty span, their
-// written_size above 0): read() reads them straight from the container.
+// must be converted (type F streams, sprite sets), and stored data of up to
+// 4 KiB (the read of its head brings it whole), each handed its bytes;
+// larger stored data is only looked at, as any opening without an
+// EntryBytes does, and handed no bytes (an empty span, its written_size
+// above 0): read() reads it straight from the container.
 enum class Loads { every_entry, converted };
 
 class VARNEX_API Container {
