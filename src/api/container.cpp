@@ -103,6 +103,15 @@ std::optional<Bytes> whole_file(const InputFiles& files, const std::string& word
 
 }  // namespace
 
+// Where an entry lies, as the drivers listed it: what a later read needs.
+struct Listed {
+    int32_t record = 0;
+    int32_t offset = 0;
+    int32_t stored_size = 0;
+    bool control = false;    // a record of the control archive
+    bool looked_at = false;  // stored data the listing did not load
+};
+
 struct Container::State {
     // Declared first: every block of the members below comes from it.
     Heap heap{kHeapBudget, advise_huge_pages};
@@ -128,7 +137,7 @@ struct Container::State {
     std::optional<int32_t> directory_bytes;
     std::optional<Palette> palette;
     std::vector<Entry> entries;
-    std::vector<InventoryEntry> inventory;  // the same entries as the drivers gave them
+    std::vector<Listed> inventory;  // the same entries as the drivers gave them
 
     // The containers opened for loads, at the first read; the entries read
     // the opened blocks, so they go first.
@@ -141,7 +150,7 @@ struct Container::State {
     // The file that holds an entry's stored bytes: a control archive's
     // record lies in the control archive; the others in the conversion
     // archive or the data file.
-    const std::string& word_of(const InventoryEntry& e) const {
+    const std::string& word_of(const Listed& e) const {
         return archives() && !e.control ? words[1] : words[0];
     }
 
@@ -188,7 +197,7 @@ bool Container::State::read_entry(const Entry& entry, const std::function<void*(
     const auto no_longer_loads = [&](const std::optional<Diagnostic>& why) {
         return Error("the entry no longer loads" + (why ? ": " + english(*why, text) : std::string()));
     };
-    const InventoryEntry& listed = inventory[i];
+    const Listed& listed = inventory[i];
     if (listed.looked_at) {
         // What varnex writes is the stored bytes: read once, where the
         // caller wants them.
@@ -213,8 +222,7 @@ public:
     void head(const InventoryHead& head) override { head_ = head; }
     void entry(const InventoryEntry& e) override {
         s_.entries.push_back(public_entry(e, s_.archives(), s_.text));
-        s_.inventory.push_back(e);
-        s_.inventory.back().written = {};
+        s_.inventory.push_back(Listed{e.record, e.offset, e.stored_size, e.control, e.looked_at});
         if (each_) {
             const bool damaged = e.outcome == EntryOutcome::damaged;
             each_(s_.entries.back(), damaged ? std::span<const uint8_t>() : e.written);
@@ -359,7 +367,7 @@ std::vector<uint8_t> Container::raw(const Entry& entry) const {
 void Container::raw(const Entry& entry, const std::function<void*(size_t)>& into) const {
     State& s = *state_;
     const size_t i = s.index_of(entry);
-    const InventoryEntry& e = s.inventory[i];
+    const Listed& e = s.inventory[i];
     const std::string& word = s.word_of(e);
     const std::lock_guard<std::mutex> hold(s.lock);
     const int64_t size = s.files->size_of(word);
