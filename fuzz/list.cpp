@@ -5,7 +5,8 @@
 // missing. One of the tool's listings of the same words, in either text
 // mode, is held to its rules: the JSON is exactly what nlohmann writes for
 // it and keeps every word (as text or as hex); the lines show nothing the
-// display rule would change. Nothing may stay on the heap.
+// display rule would change. A listing that only looks at stored data gives
+// every field the whole inventory gives. Nothing may stay on the heap.
 //
 // Input: a flags byte (bit 0: data file, else archive pair; bit 1: the
 // conversion archive is GR.BGK, else STAGE.BGK; bit 2: names follow; bit 3:
@@ -129,6 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Inventory inv = take_inventory(Reading{host_files(), heap}, TextMode::bytes, words);
     FUZZ_CHECK(heap.in_use == 0);
+    const Inventory listed = take_inventory(Reading{host_files(), heap, LoadMode::listing}, TextMode::bytes, words);
+    FUZZ_CHECK(heap.in_use == 0);
+    FUZZ_CHECK(listed.entries.size() == inv.entries.size());
+    for (size_t i = 0; i < inv.entries.size(); ++i) {
+        const InventoryEntry& a = listed.entries[i];
+        const InventoryEntry& b = inv.entries[i];
+        FUZZ_CHECK(a.record == b.record && a.group == b.group && a.kind == b.kind && a.offset == b.offset &&
+                   a.stored_size == b.stored_size && a.outcome == b.outcome && a.name == b.name &&
+                   a.written_size == b.written_size && a.control == b.control);
+        FUZZ_CHECK(a.error.has_value() == b.error.has_value());
+        if (a.error) FUZZ_CHECK(a.error->message == b.error->message && a.error->subject == b.error->subject);
+    }
 
     std::vector<std::string> args = {"varnex"};
     args.insert(args.end(), words.begin(), words.end());

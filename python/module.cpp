@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -63,14 +64,9 @@ std::string host_path(const py::handle& path) {
     return host;
 }
 
-// The most bytes of its entries that a container keeps from its opening
-// for their first read.
+// The most bytes of its converted entries that a container keeps from its
+// opening for their first read.
 constexpr size_t kFirstReads = 64u << 20;
-// The largest stored entry kept so. Loading one again costs its calls
-// (about 5 us for the path checks, the directory and the data); holding
-// its bytes costs fresh memory (about 0.6 us a KiB, for the pages first
-// touched): below this size holding is cheaper.
-constexpr size_t kKeptStored = 8u << 10;
 
 class PyContainer {
 public:
@@ -83,23 +79,26 @@ public:
         first_reads_.clear();
     }
 
-    // Opens with open(each): each converted entry's bytes as the opening
-    // loaded them kept, while they fit, for the entry's first read (a script
-    // reads each entry once, in order), so that reading everything converts
-    // each once. A larger stored entry is read anew: reading its bytes
-    // again costs less than holding them all at once in fresh memory until
-    // then.
+    // Opens with open(each), which converts what must be converted and only
+    // looks at stored data: each converted entry's bytes are kept, while
+    // they fit, for the entry's first read (a script reads each entry once,
+    // in order), so that reading everything converts each once. Stored
+    // data comes without its bytes (fewer than its written size): read()
+    // reads it once, straight from the container.
     template <class Open>
     void open(Open&& open) {
         size_t kept = 0;
+        size_t index = 0;
         const varnex::EntryBytes each = [&](const varnex::Entry& e, std::span<const std::uint8_t> bytes) {
-            const bool keep = !e.damaged() && (e.result != "stored" || bytes.size() <= kKeptStored) &&
-                              bytes.size() <= kFirstReads - kept;
-            py::object first = keep ? filled_bytes(bytes) : py::object();
+            const size_t at = index++;
+            if (e.damaged() || e.written_size != static_cast<std::int64_t>(bytes.size()) ||
+                bytes.size() > kFirstReads - kept)
+                return;
+            py::object first = filled_bytes(bytes);
             // The opening converts without the GIL; the list takes it.
             const py::gil_scoped_acquire locked;
-            if (keep) kept += bytes.size();
-            first_reads_.push_back(keep ? std::move(first) : py::none());
+            kept += bytes.size();
+            first_reads_.emplace_back(at, std::move(first));
         };
         // Converting every entry takes long: other threads run meanwhile.
         // The words were taken from their Python objects before.
@@ -108,13 +107,16 @@ public:
     }
     // The bytes kept for the entry's first read, handed over; None else.
     py::object first_read(size_t i) {
-        if (i >= first_reads_.size()) return py::none();
-        return std::exchange(first_reads_[i], py::none());
+        const auto kept = std::lower_bound(first_reads_.begin(), first_reads_.end(), i,
+                                           [](const auto& k, size_t at) { return k.first < at; });
+        if (kept == first_reads_.end() || kept->first != i) return py::none();
+        return std::exchange(kept->second, py::none());
     }
 
 private:
     std::unique_ptr<varnex::Container> c_;
-    std::vector<py::object> first_reads_;
+    // The kept bytes by entry index, in index order.
+    std::vector<std::pair<size_t, py::object>> first_reads_;
 };
 
 // An entry of a container, which it keeps open.
@@ -186,11 +188,20 @@ PYBIND11_MODULE(varnex, m) {
                 if (entry.damaged()) raise("DamagedEntry", entry.error.value_or("damaged"));
                 py::object first = e.container->first_read(e.index);
                 if (!first.is_none()) return first;
-                py::object bytes;
+                // Made for the size listed while the GIL is held; another
+                // size (the containers changed) gets an object of its own.
+                const auto listed = static_cast<size_t>(entry.written_size.value_or(0));
+                py::object bytes = py::reinterpret_steal<py::object>(
+                    PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(listed)));
+                if (!bytes) throw py::error_already_set();
                 try {
-                    // Expanding a large entry takes long: other threads run meanwhile.
+                    // Expanding a large entry takes long: other threads run
+                    // meanwhile. Its bytes, or stored data read from the
+                    // container, go straight into the new object.
                     py::gil_scoped_release unlocked;
-                    c.read(entry, [&](std::span<const std::uint8_t> b) { bytes = filled_bytes(b); });
+                    c.read_into(entry, [&](size_t size) -> void* {
+                        return size == listed ? PyBytes_AS_STRING(bytes.ptr()) : empty_bytes(size, bytes);
+                    });
                 } catch (const varnex::Error& err) {
                     raise("DamagedEntry", err.what());
                 }
@@ -326,11 +337,11 @@ PYBIND11_MODULE(varnex, m) {
             const std::string a = host_path(first);
             if (second.is_none())
                 return opened([&](const varnex::EntryBytes& each) {
-                    return varnex::Container::open(a, varnex::Texts::utf8, each);
+                    return varnex::Container::open(a, varnex::Texts::utf8, each, varnex::Loads::converted);
                 });
             const std::string b = host_path(second);
             return opened([&](const varnex::EntryBytes& each) {
-                return varnex::Container::open(a, b, varnex::Texts::utf8, each);
+                return varnex::Container::open(a, b, varnex::Texts::utf8, each, varnex::Loads::converted);
             });
         },
         py::arg("first"), py::arg("second") = py::none(),
@@ -391,7 +402,8 @@ PYBIND11_MODULE(varnex, m) {
             varnex::File a{host_path(first[0]), bytes_of(first[1])};
             varnex::File b{host_path(second[0]), bytes_of(second[1])};
             return opened([&](const varnex::EntryBytes& each) {
-                return varnex::Container::open_memory(std::move(a), std::move(b), varnex::Texts::utf8, each);
+                return varnex::Container::open_memory(std::move(a), std::move(b), varnex::Texts::utf8, each,
+                                                     varnex::Loads::converted);
             });
         },
         py::arg("first"), py::arg("second"),

@@ -95,18 +95,29 @@ struct PackResult {
 // must not call the library (the opening holds its lock).
 using EntryBytes = std::function<void(const Entry& entry, std::span<const std::uint8_t> bytes)>;
 
+// What an opening with an EntryBytes loads. every_entry: every entry, as
+// varnex-tool test converts them, each handed its bytes. converted: what
+// must be converted (type F streams, sprite sets), and stored data of up to
+// 4 KiB (the read of its head brings it whole), each handed its bytes;
+// larger stored data is only looked at, as any opening without an
+// EntryBytes does, and handed no bytes (an empty span, its written_size
+// above 0): read() reads it straight from the container.
+enum class Loads { every_entry, converted };
+
 class VARNEX_API Container {
 public:
     // An archive pair (CTRL.xGK CONV.xGK; GR.xGK reads through the control
     // archive's directory) or a data file (FILE.DAT, its FILE.IDX found
     // beside it in any case), opened from the disk as varnex opens them.
     static Container open(const std::string& control, const std::string& conversion, Texts texts = Texts::utf8,
-                          const EntryBytes& each = {});
-    static Container open(const std::string& data_file, Texts texts = Texts::utf8, const EntryBytes& each = {});
+                          const EntryBytes& each = {}, Loads loads = Loads::every_entry);
+    static Container open(const std::string& data_file, Texts texts = Texts::utf8, const EntryBytes& each = {},
+                          Loads loads = Loads::every_entry);
     // The same from memory, told apart by the first name as on the disk:
     // the control and the conversion archive, or the data file and its
     // index table (whatever its name). The container holds the bytes.
-    static Container open_memory(File first, File second, Texts texts = Texts::utf8, const EntryBytes& each = {});
+    static Container open_memory(File first, File second, Texts texts = Texts::utf8, const EntryBytes& each = {},
+                                 Loads loads = Loads::every_entry);
 
     Container(Container&&) noexcept;
     Container& operator=(Container&&) noexcept;
@@ -129,12 +140,19 @@ public:
     // case-blind as on DOS, in UTF-8 or as DOS bytes); null when none.
     const Entry* find(std::string_view name) const;
 
-    // The bytes varnex writes for the entry, loaded anew; Error with the
-    // reason when it is damaged.
+    // The bytes varnex writes for the entry, converted anew, or for stored
+    // data its stored bytes read from the container; Error with the reason
+    // when it is damaged, or when it no longer loads (the containers
+    // changed since the opening).
     std::vector<std::uint8_t> read(const Entry& entry) const;
-    // The same bytes handed to take, valid during the call only: no copy
-    // is made. take must not call the library (the read holds its lock).
+    // The same bytes handed to take, valid during the call only. take must
+    // not call the library (the read holds its lock).
     void read(const Entry& entry, const std::function<void(std::span<const std::uint8_t>)>& take) const;
+    // The same bytes in memory the caller owns: into(size) is asked once,
+    // for size bytes that stay valid until the call returns; stored data is
+    // read straight into them, a conversion copied (copy_bytes). into must
+    // not call the library (the read holds its lock).
+    void read_into(const Entry& entry, const std::function<void*(std::size_t size)>& into) const;
     // The entry's stored bytes as the container holds them.
     std::vector<std::uint8_t> raw(const Entry& entry) const;
     // The same bytes read straight into memory the caller owns: into(size)
@@ -160,7 +178,7 @@ private:
     struct State;
     class Taken;
     explicit Container(std::unique_ptr<State> state);
-    static Container opened(std::unique_ptr<State> state, const EntryBytes& each);
+    static Container opened(std::unique_ptr<State> state, const EntryBytes& each, Loads loads);
     std::unique_ptr<State> state_;
 };
 

@@ -110,6 +110,24 @@ def test_agrees_with_the_tool_and_varnex(where, words, tmp_path, monkeypatch):
         assert (not c.test() and c.palette is not None) == (tool("test", *words, cwd=where).returncode == 0)
 
 
+def test_stored_data_read_after_its_container_was_cut(tmp_path):
+    # Stored data is read from the container when read() asks for it: cut
+    # short since the opening, the entry no longer loads, and says why.
+    large = bytes(range(256)) * 80
+    data = b"small" + large
+    index = b"".join(name.ljust(21, b" ") + b"BIN" + offset.to_bytes(4, "little") + size.to_bytes(4, "little")
+                     for name, offset, size in ((b"SMALL", 0, 5), (b"LARGE", 5, len(large))))
+    (tmp_path / "MAIN.DAT").write_bytes(data)
+    (tmp_path / "MAIN.IDX").write_bytes(index)
+    with varnex.open(tmp_path / "MAIN.DAT") as c:
+        assert [e.result for e in c] == ["stored", "stored"]
+        assert c["LARGE.BIN"].read() == large
+        (tmp_path / "MAIN.DAT").write_bytes(data[:-1])
+        assert c["SMALL.BIN"].read() == b"small"
+        with pytest.raises(varnex.DamagedEntry, match="^the entry no longer loads: "):
+            c["LARGE.BIN"].read()
+
+
 def test_paths_as_str_bytes_and_pathlike():
     pair = SAMPLES / "pair"
     listed = [as_listed(e) for e in varnex.open(str(pair / "CG.AGK"), str(pair / "STAGE.BGK"))]

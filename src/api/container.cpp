@@ -11,6 +11,7 @@
 #include "base/folded_names.h"
 #include "base/path_rule.h"
 #include "base/printable.h"
+#include "containers/entry_stream.h"
 #include "diagnostics/english.h"
 #include "drivers/archive_pair.h"
 #include "drivers/container_mode.h"
@@ -79,6 +80,15 @@ private:
     const std::map<std::string, std::vector<uint8_t>>& files_;
 };
 
+// count bytes of the input from its position, read straight into
+// into(count); false when they come back short.
+bool read_into_callers(ByteSource& input, size_t count, const std::function<void*(size_t)>& into) {
+    auto* dst = static_cast<uint8_t*>(into(count));
+    // Large pages under a large destination, as copy_bytes gives them.
+    if (count > 0) advise_huge_pages(dst, count);
+    return input.read(dst, count) == count;
+}
+
 // A whole file of the run, as its loaders would read it; none when it
 // cannot be read whole.
 std::optional<Bytes> whole_file(const InputFiles& files, const std::string& word) {
@@ -92,6 +102,15 @@ std::optional<Bytes> whole_file(const InputFiles& files, const std::string& word
 }
 
 }  // namespace
+
+// Where an entry lies, as the drivers listed it: what a later read needs.
+struct Listed {
+    int32_t record = 0;
+    int32_t offset = 0;
+    int32_t stored_size = 0;
+    bool control = false;    // a record of the control archive
+    bool looked_at = false;  // stored data the listing did not load
+};
 
 struct Container::State {
     // Declared first: every block of the members below comes from it.
@@ -118,7 +137,7 @@ struct Container::State {
     std::optional<int32_t> directory_bytes;
     std::optional<Palette> palette;
     std::vector<Entry> entries;
-    std::vector<InventoryEntry> inventory;  // the same entries as the drivers gave them
+    std::vector<Listed> inventory;  // the same entries as the drivers gave them
 
     // The containers opened for loads, at the first read; the entries read
     // the opened blocks, so they go first.
@@ -128,6 +147,12 @@ struct Container::State {
 
     Reading reading() { return Reading{*files, heap}; }
     bool archives() const { return words.size() == 2; }
+    // The file that holds an entry's stored bytes: a control archive's
+    // record lies in the control archive; the others in the conversion
+    // archive or the data file.
+    const std::string& word_of(const Listed& e) const {
+        return archives() && !e.control ? words[1] : words[0];
+    }
 
     size_t index_of(const Entry& e) const {
         if (!entries.empty() && &e >= entries.data() && &e < entries.data() + entries.size())
@@ -143,6 +168,13 @@ struct Container::State {
                     std::to_string(e.offset));
     }
 
+    // Reads an entry under the lock: stored data that the listing looked at
+    // straight into into(size), returning false; else its conversion,
+    // loaded anew and handed to loaded, returning true. Error when it is
+    // damaged or no longer loads.
+    bool read_entry(const Entry& entry, const std::function<void*(size_t)>& into,
+                    const std::function<void(std::span<const uint8_t>)>& loaded);
+
     const EntrySource& entry_source() {
         if (source) return *source;
         if (archives()) {
@@ -156,6 +188,32 @@ struct Container::State {
     }
 };
 
+bool Container::State::read_entry(const Entry& entry, const std::function<void*(size_t)>& into,
+                                  const std::function<void(std::span<const uint8_t>)>& loaded) {
+    const size_t i = index_of(entry);
+    if (entries[i].damaged()) throw Error(entries[i].error.value_or("damaged"));
+    const std::lock_guard<std::mutex> hold(lock);
+    // The containers changed since they were listed.
+    const auto no_longer_loads = [&](const std::optional<Diagnostic>& why) {
+        return Error("the entry no longer loads" + (why ? ": " + english(*why, text) : std::string()));
+    };
+    const Listed& listed = inventory[i];
+    if (listed.looked_at) {
+        // What varnex writes is the stored bytes: read once, where the
+        // caller wants them.
+        EntryStream in(*files);
+        if (auto why = in.open(word_of(listed))) throw no_longer_loads(why);
+        if (auto why = in.seek(listed.offset)) throw no_longer_loads(why);
+        if (!read_into_callers(in.input(), static_cast<size_t>(listed.stored_size), into))
+            throw no_longer_loads(diagnostic_of(msg::block_read_failed));
+        return false;
+    }
+    const LoadedEntry load = load_entry(entry_source(), listed.record);
+    if (load.failed()) throw no_longer_loads(load.diagnostic);
+    loaded(std::span<const uint8_t>(load.block.data(), static_cast<size_t>(load.size)));
+    return true;
+}
+
 // The inventory as the walk hands it on, each entry with its loaded bytes
 // to the caller's visit.
 class Container::Taken final : public InventoryVisitor {
@@ -164,8 +222,7 @@ public:
     void head(const InventoryHead& head) override { head_ = head; }
     void entry(const InventoryEntry& e) override {
         s_.entries.push_back(public_entry(e, s_.archives(), s_.text));
-        s_.inventory.push_back(e);
-        s_.inventory.back().written = {};
+        s_.inventory.push_back(Listed{e.record, e.offset, e.stored_size, e.control, e.looked_at});
         if (each_) {
             const bool damaged = e.outcome == EntryOutcome::damaged;
             each_(s_.entries.back(), damaged ? std::span<const uint8_t>() : e.written);
@@ -178,8 +235,9 @@ private:
     const EntryBytes& each_;
 };
 
-// Checks the words, then takes the inventory that the tool lists.
-Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
+// Checks the words, then takes the inventory that the tool lists: its
+// stored data loaded only when each asks for every entry's bytes.
+Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each, Loads loads) {
     // The host's calls would take such a path only up to the NUL: another file.
     for (const std::string& word : s->words)
         if (word.find('\0') != std::string::npos) throw Error("a container's name holds a NUL byte");
@@ -189,7 +247,12 @@ Container Container::opened(std::unique_ptr<State> s, const EntryBytes& each) {
     if (!s->archives()) s->index_word = index_table_path(s->words[0], s->text);
 
     Taken taken(*s, each);
-    take_inventory(s->reading(), s->text, s->words, taken);
+    const LoadMode mode = each && loads == Loads::every_entry ? LoadMode::whole : LoadMode::listing;
+    OpenedInventory inventory(Reading{*s->files, s->heap, mode}, s->text, s->words);
+    const auto count = static_cast<size_t>(inventory.entries());
+    s->entries.reserve(count);
+    s->inventory.reserve(count);
+    inventory.walk(taken);
     const InventoryHead& head = taken.head_;
     if (head.unreadable_reason != nullptr) {
         std::string why = head.unreadable_reason;
@@ -209,7 +272,7 @@ Container& Container::operator=(Container&&) noexcept = default;
 Container::~Container() = default;
 
 Container Container::open(const std::string& control, const std::string& conversion, Texts texts,
-                          const EntryBytes& each) {
+                          const EntryBytes& each, Loads loads) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {control, conversion};
@@ -217,10 +280,10 @@ Container Container::open(const std::string& control, const std::string& convers
     s->files = s->kept ? s->kept.get() : &host_files(s->text);
     for (const std::string& word : s->words)
         s->names.emplace_back(file_name_part(host_path(word, s->text), s->text));
-    return opened(std::move(s), each);
+    return opened(std::move(s), each, loads);
 }
 
-Container Container::open(const std::string& data_file, Texts texts, const EntryBytes& each) {
+Container Container::open(const std::string& data_file, Texts texts, const EntryBytes& each, Loads loads) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {data_file};
@@ -228,10 +291,10 @@ Container Container::open(const std::string& data_file, Texts texts, const Entry
     s->files = s->kept ? s->kept.get() : &host_files(s->text);
     s->names.emplace_back(file_name_part(host_path(data_file, s->text), s->text));
     s->names.emplace_back(file_name_part(host_path(index_table_path(data_file, s->text), s->text), s->text));
-    return opened(std::move(s), each);
+    return opened(std::move(s), each, loads);
 }
 
-Container Container::open_memory(File first, File second, Texts texts, const EntryBytes& each) {
+Container Container::open_memory(File first, File second, Texts texts, const EntryBytes& each, Loads loads) {
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     if (container_mode(first.name, s->text) == ContainerMode::data_file) {
@@ -248,7 +311,7 @@ Container Container::open_memory(File first, File second, Texts texts, const Ent
     s->held.push_back(std::move(first));
     s->held.push_back(std::move(second));
     s->files = &s->memory;
-    return opened(std::move(s), each);
+    return opened(std::move(s), each, loads);
 }
 
 const std::string& Container::mode() const { return state_->mode; }
@@ -272,25 +335,24 @@ const Entry* Container::find(std::string_view name) const {
 
 std::vector<uint8_t> Container::read(const Entry& entry) const {
     std::vector<uint8_t> out;
-    read(entry, [&](std::span<const uint8_t> bytes) { out.assign(bytes.begin(), bytes.end()); });
+    read_into(entry, [&](size_t size) -> void* {
+        out.resize(size);
+        return out.data();
+    });
     return out;
 }
 
 void Container::read(const Entry& entry, const std::function<void(std::span<const uint8_t>)>& take) const {
-    State& s = *state_;
-    const size_t i = s.index_of(entry);
-    const Entry& e = s.entries[i];
-    if (e.damaged()) throw Error(e.error.value_or("damaged"));
-    const std::lock_guard<std::mutex> hold(s.lock);
-    const EntrySource& source = s.entry_source();
-    const LoadedEntry loaded = load_entry(source, s.inventory[i].record);
-    if (loaded.failed()) {
-        // The containers changed since they were listed.
-        std::string why = "the entry no longer loads";
-        if (loaded.diagnostic) why += ": " + english(*loaded.diagnostic, s.text);
-        throw Error(why);
-    }
-    take(std::span<const uint8_t>(loaded.block.data(), static_cast<size_t>(loaded.size)));
+    std::vector<uint8_t> stored;
+    const auto into_stored = [&](size_t size) -> void* {
+        stored.resize(size);
+        return stored.data();
+    };
+    if (!state_->read_entry(entry, into_stored, take)) take(stored);
+}
+
+void Container::read_into(const Entry& entry, const std::function<void*(size_t)>& into) const {
+    state_->read_entry(entry, into, [&](std::span<const uint8_t> bytes) { copy_bytes(bytes, into(bytes.size())); });
 }
 
 std::vector<uint8_t> Container::raw(const Entry& entry) const {
@@ -305,21 +367,16 @@ std::vector<uint8_t> Container::raw(const Entry& entry) const {
 void Container::raw(const Entry& entry, const std::function<void*(size_t)>& into) const {
     State& s = *state_;
     const size_t i = s.index_of(entry);
-    const InventoryEntry& e = s.inventory[i];
-    // A control archive's record lies in the control archive; the others in
-    // the conversion archive or the data file.
-    const std::string& word = s.archives() && !e.control ? s.words[1] : s.words[0];
+    const Listed& e = s.inventory[i];
+    const std::string& word = s.word_of(e);
     const std::lock_guard<std::mutex> hold(s.lock);
     const int64_t size = s.files->size_of(word);
     if (e.offset < 0 || e.stored_size < 0 || size < 0 || e.offset > size || e.stored_size > size - e.offset)
         throw Error("the entry's stored bytes lie outside its container");
     std::unique_ptr<ByteSource> source = s.files->open(word);
     if (!source || !source->seek(e.offset)) throw Error("the entry's stored bytes cannot be read");
-    const auto count = static_cast<size_t>(e.stored_size);
-    auto* dst = static_cast<uint8_t*>(into(count));
-    // Large pages under a large destination, as copy_bytes gives them.
-    if (count > 0) advise_huge_pages(dst, count);
-    if (source->read(dst, count) != count) throw Error("the entry's stored bytes cannot be read");
+    if (!read_into_callers(*source, static_cast<size_t>(e.stored_size), into))
+        throw Error("the entry's stored bytes cannot be read");
 }
 
 std::vector<Entry> Container::test() const {

@@ -29,7 +29,8 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index) {
 namespace {
 
 // Converts the entry whose data starts at the input's position.
-Load convert_entry(Heap& heap, const ArchiveTables& archives, EntryStream& in, const DirEntry& e) {
+Load convert_entry(const Reading& io, const ArchiveTables& archives, EntryStream& in, const DirEntry& e) {
+    Heap& heap = io.heap;
     ByteSource& input = in.input();
     // With a shared directory, kind N entries are stored data.
     const bool framed = kind_holds_frame_list(e.kind, archives.shared_dir != nullptr);
@@ -39,7 +40,7 @@ Load convert_entry(Heap& heap, const ArchiveTables& archives, EntryStream& in, c
         if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
             if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
-            return read_stored(heap, input, e.stored_size);
+            return read_stored(heap, input, e.stored_size, io.mode);
         }
         const bool sg = d.size > kSgProbeMinimum && is_sgd_image(d.block.data());
         return loaded(sg ? EntryResult::sg_image : EntryResult::stored, std::move(d.block), d.size);
@@ -49,19 +50,19 @@ Load convert_entry(Heap& heap, const ArchiveTables& archives, EntryStream& in, c
         const FrameScan list = scan_frame_records(input, e.kind);
         if (list == FrameScan::read_error) return failed_load(diagnostic_of(msg::data_read_failed));
         if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
-        if (list == FrameScan::not_list) return read_stored(heap, input, e.stored_size);
+        if (list == FrameScan::not_list) return read_stored(heap, input, e.stored_size, io.mode);
 
         Decoded d = build_sprite_set(heap, input, e.kind, e.stored_size, archives.palette);
         if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
             // No SG test: data that holds a valid list never begins with "S".
             if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
-            return read_stored(heap, input, e.stored_size, false);
+            return read_stored(heap, input, e.stored_size, io.mode, false);
         }
         return loaded(EntryResult::sprite_set, std::move(d.block), d.size);
     }
 
-    return read_stored(heap, input, e.stored_size);
+    return read_stored(heap, input, e.stored_size, io.mode);
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ Load load_archive_entry(const Reading& io, const ArchiveTables& archives, const 
     EntryStream in(io.files);
     if (auto why = in.open(path)) return failed_load(std::move(*why));
     if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
-    return convert_entry(io.heap, archives, in, e);
+    return convert_entry(io, archives, in, e);
 }
 
 }  // namespace varnex

@@ -57,7 +57,8 @@ DirEntry dir_entry_at(const uint8_t* directory, int32_t index);
 // the archive at path, through the shared directory when there is one, else
 // through the archive's own directory, read for this entry. A failure
 // carries its line, except for an empty record (kind 0), which is refused
-// silently.
+// silently. In listing mode stored data is looked at, not loaded
+// (read_stored).
 Load load_archive_entry(const Reading& io, const ArchiveTables& archives, const std::string& path,
                         int32_t index);
 

@@ -60,11 +60,11 @@ Load load_data_entry(const Reading& io, const DataFileTables& data, const std::s
         if (failed(d.status)) return failed_load(decode_failure(d.status));
         if (d.status == DecodeStatus::declined) {
             if (auto why = in.seek(offset)) return failed_load(std::move(*why));
-            return read_stored(io.heap, input, stored_size, false);
+            return read_stored(io.heap, input, stored_size, io.mode, false);
         }
         return loaded(EntryResult::sprite_set, std::move(d.block), d.size);
     }
-    return read_stored(io.heap, input, stored_size);
+    return read_stored(io.heap, input, stored_size, io.mode);
 }
 
 }  // namespace varnex

@@ -41,7 +41,7 @@ void index_entry_name(const uint8_t* index_table, int32_t index, std::string& na
 // Loads and converts the entry of record index from the data file at path.
 // An entry with the extension ".SGN" (any case) whose data is a valid kind N
 // frame-record list is built into a KT2 sprite set. A failure carries its
-// line.
+// line. In listing mode stored data is looked at, not loaded (read_stored).
 Load load_data_entry(const Reading& io, const DataFileTables& data, const std::string& path, int32_t index);
 
 }  // namespace varnex

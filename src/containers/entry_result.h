@@ -21,20 +21,32 @@ enum class EntryResult {
 // One load, as a value the caller keeps or reports: on success its result,
 // its block and the byte count in it; on failure no block, a size of 0 and
 // the one line that says why (none for a failure that is silent, such as
-// an empty archive record).
+// an empty archive record). A listing's load of stored data comes without
+// its block: looked_at is set, and size is the stored size.
 struct Load {
     EntryResult result = EntryResult::failed;
     Block block;
     int32_t size = 0;
     std::optional<Diagnostic> diagnostic;
+    bool looked_at = false;
 
     bool failed() const { return result == EntryResult::failed; }
 };
 
-// Where a load reads its files and takes its blocks.
+// What a load does with an entry that is stored data (an SG image read as
+// stored data included). whole: reads it into its block. listing: only
+// looks at what decides its result, its size and its failure (its head for
+// the frame-record scan and the SG test, its size against the heap's
+// budget, and whether its last byte is in the file), and hands out no
+// block. What must be converted is converted either way.
+enum class LoadMode { whole, listing };
+
+// Where a load reads its files and takes its blocks, and how it takes
+// stored data.
 struct Reading {
     const InputFiles& files;
     Heap& heap;
+    LoadMode mode = LoadMode::whole;
 };
 
 inline Load failed_load(Diagnostic why) {

@@ -16,7 +16,35 @@ std::optional<Diagnostic> EntryStream::seek(int32_t offset) {
     return std::nullopt;
 }
 
-Load read_stored(Heap& heap, ByteSource& input, int32_t stored_size, bool sg_test) {
+namespace {
+
+// What read_block would decide, without the block: the heap's answer for
+// its size (the budget less the bytes in use), then whether the input holds
+// every byte up to the last (a piece would come back short otherwise). A
+// read error between the first bytes and the last is not seen.
+Load look_at_stored(const Heap& heap, ByteSource& input, int32_t stored_size, bool sg_test) {
+    if (stored_size <= 0 || static_cast<uint32_t>(stored_size) > free_heap_figure(heap))
+        return failed_load(diagnostic_of(msg::alloc_failed));
+    const int64_t start = input.tell();
+    // Only the SG test reads the head: its first 4 bytes.
+    uint8_t head[4] = {};
+    const bool probed = sg_test && stored_size > kSgProbeMinimum;
+    uint8_t last = 0;
+    if (start < 0 || (probed && input.read(head, sizeof head) != sizeof head) ||
+        !input.seek(start + stored_size - 1) || input.read(&last, 1) != 1)
+        return failed_load(diagnostic_of(msg::block_read_failed));
+    Load looked;
+    looked.result = probed && is_sgd_image(head) ? EntryResult::sg_image : EntryResult::stored;
+    looked.size = stored_size;
+    looked.looked_at = true;
+    return looked;
+}
+
+}  // namespace
+
+Load read_stored(Heap& heap, ByteSource& input, int32_t stored_size, LoadMode mode, bool sg_test) {
+    if (mode == LoadMode::listing && stored_size > kListingLoadsUpTo)
+        return look_at_stored(heap, input, stored_size, sg_test);
     Load stored = read_block(heap, input, stored_size);
     if (stored.failed()) return stored;
     if (sg_test && stored_size > kSgProbeMinimum && is_sgd_image(stored.block.data()))

@@ -29,7 +29,8 @@ InventoryEntry entry_of(LoadedEntry& e) {
     if (out.outcome != EntryOutcome::damaged) {
         out.name = e.name;
         out.written_size = e.size;
-        out.written = std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size));
+        out.looked_at = e.looked_at;
+        if (!e.looked_at) out.written = std::span<const uint8_t>(e.block.data(), static_cast<size_t>(e.size));
         // varnex stops when the name would leave its output directory.
         if (is_unsafe_output_name(e.name)) {
             out.outcome = EntryOutcome::damaged;
@@ -193,10 +194,12 @@ InventorySummary Inventory::summary() const {
 OpenedInventory::OpenedInventory(const Reading& io, TextMode text, const std::vector<std::string>& words)
     : io_(io) {
     head_.containers = words;
+    // The palette search keeps the block it finds.
+    const Reading whole{io.files, io.heap};
     if (words.size() == 2)
-        walkable_ = open_pair(io_, text, head_, pair_);
+        walkable_ = open_pair(whole, text, head_, pair_);
     else if (words.size() == 1)
-        walkable_ = open_data(io_, text, head_, data_);
+        walkable_ = open_data(whole, text, head_, data_);
 }
 
 OpenedInventory::~OpenedInventory() = default;
@@ -210,7 +213,7 @@ InventorySummary OpenedInventory::walk(InventoryVisitor& visit, const InputFiles
     InventorySummary summary;
     visit.head(head_);
     if (!walkable_) return summary;
-    const Reading io{files != nullptr ? *files : io_.files, io_.heap};
+    const Reading io{files != nullptr ? *files : io_.files, io_.heap, io_.mode};
     if (pair_)
         walk_pair(io, *pair_, visit, summary);
     else

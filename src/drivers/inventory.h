@@ -34,6 +34,9 @@ struct InventoryEntry {
     // The bytes varnex writes for it (when not damaged), as the walk loaded
     // them: valid during the visit only, empty in a kept inventory.
     std::span<const uint8_t> written;
+    // A listing's walk looked at its stored data without loading it: what
+    // varnex writes is its stored bytes, and written is empty.
+    bool looked_at = false;
 };
 
 enum class InventoryMode { pair, shared, data };
@@ -81,7 +84,9 @@ public:
 // A container opened as far as its tables go (its directory or index
 // table, and the palette search), before any entry is loaded: how many
 // entries the walk will visit is known then, and the walk reads none of it
-// again. words as for take_inventory; io must outlive it.
+// again. words as for take_inventory; io must outlive it. io's mode is the
+// walk's: in listing mode its stored data is looked at, not loaded (the
+// palette search loads its candidates whole either way).
 class OpenedInventory {
 public:
     OpenedInventory(const Reading& io, TextMode text, const std::vector<std::string>& words);
@@ -110,8 +115,9 @@ private:
 
 // words: varnex's word forms without the output directory (CTRL.xGK
 // CONV.xGK, or FILE.DAT), read through io, their paths and names taken
-// in the text mode. Nothing is reported: each entry keeps its own
-// diagnostic. Returns the summary of the entries visited.
+// in the text mode; the walk in io's mode, as for OpenedInventory. Nothing
+// is reported: each entry keeps its own diagnostic. Returns the summary of
+// the entries visited.
 InventorySummary take_inventory(const Reading& io, TextMode text, const std::vector<std::string>& words,
                                 InventoryVisitor& visit);
 

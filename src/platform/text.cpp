@@ -1,5 +1,6 @@
 #include "platform/text.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/printable.h"
@@ -31,6 +32,10 @@ std::string shown_name(std::string_view dos_name, TextMode mode) {
 }
 
 std::string utf8_text(std::string_view dos_name) {
+    // Every ASCII byte reads as itself in CP932, and most names are ASCII:
+    // they need no conversion character by character.
+    if (std::all_of(dos_name.begin(), dos_name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(dos_name);
     std::string out;
     for (size_t i = 0; i < dos_name.size();) {
         const size_t len = sjis_char_length(dos_name, i);

@@ -123,7 +123,9 @@ int inventory_command(const Run& r, bool testing) {
         return kUsageError;
     }
     Heap heap(kHeapBudget, advise_huge_pages);
-    const Reading io{host_files(r.text), heap};
+    // A listing only looks at stored data; a test reads every byte, as the
+    // conversion does.
+    const Reading io{host_files(r.text), heap, testing ? LoadMode::whole : LoadMode::listing};
     const ListingResult listed = r.json && !testing ? print_json(io, r.text, r.words, console_out_utf8)
                                                     : print_listing(io, r.text, r.words, testing, console_out);
     const InventoryHead& head = listed.head;

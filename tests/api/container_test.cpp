@@ -138,6 +138,52 @@ TEST(Library, AgreesWithTheToolOnDamagedContainers) {
     }
 }
 
+// An opening that converts only what must be converted hands each
+// converted entry's bytes and none for stored data, which read() then reads
+// from the container: every entry as the opening that loads all gives it.
+TEST(Library, AnOpeningOfConvertedEntriesLeavesStoredDataToRead) {
+    ScratchDir dir;
+    write_samples(dir);
+    DataFileWriter big;
+    big.add("COLORS", "PAL", sample_palette());
+    big.add("LARGE", "BIN", plain_data(20000, 3));
+    big.add("BG", "SGD", sg_image(40, 100, 6000));
+    big.add("TITLE", "SGN", sample_sprite('N'));
+    big.add("SMALL", "BIN", plain_data(30, 4));
+    big.write(dir / "BIG.DAT", dir / "BIG.IDX");
+    std::vector<SampleSet> sets = sample_sets();
+    sets.push_back({"large stored data", {"BIG.DAT"}});
+    int none = 0;
+    for (const SampleSet& set : sets) {
+        SCOPED_TRACE(set.label);
+        std::vector<Bytes> all;
+        std::vector<Bytes> converted;
+        const auto open = [&](std::vector<Bytes>& handed, Loads loads) {
+            const EntryBytes each = [&](const Entry&, std::span<const uint8_t> b) { handed.emplace_back(b.begin(), b.end()); };
+            const std::vector<std::string>& w = set.containers;
+            return w.size() == 2 ? Container::open(dir / w[0], dir / w[1], Texts::shift_jis, each, loads)
+                                 : Container::open(dir / w[0], Texts::shift_jis, each, loads);
+        };
+        const Container whole = open(all, Loads::every_entry);
+        const Container c = open(converted, Loads::converted);
+        ASSERT_EQ(converted.size(), c.entries().size());
+        for (size_t i = 0; i < converted.size(); ++i) {
+            const Entry& e = c.entries()[i];
+            EXPECT_EQ(as_listed(e), as_listed(whole.entries()[i]));
+            if (e.damaged()) continue;
+            if (converted[i].size() != static_cast<size_t>(*e.written_size)) {
+                EXPECT_TRUE(converted[i].empty()) << e.record;
+                EXPECT_TRUE(e.result == "stored" || e.result == "sg_image") << e.record;
+                ++none;
+            } else {
+                EXPECT_EQ(converted[i], all[i]) << e.record;
+            }
+            EXPECT_EQ(c.read(e), all[i]) << e.record;
+        }
+    }
+    EXPECT_GE(none, 3);  // the large entry, the SG image and the palette blocks
+}
+
 TEST(Library, FindsEntriesByOutputNameInAnyCase) {
     ScratchDir dir;
     write_pair(dir);

@@ -32,6 +32,18 @@ TEST(Text, NamesFromDataShownInEachMode) {
     }
 }
 
+// A name of ASCII bytes is taken as it stands: the converter agrees, byte
+// for byte, control characters included.
+TEST(Text, AsciiNamesReadAsTheConverterReadsThem) {
+    std::string all;
+    for (int c = 1; c < 0x80; ++c) {
+        const std::string one(1, static_cast<char>(c));
+        EXPECT_EQ(utf8_text(one), cp932_char_to_utf8(one).value_or("none")) << c;
+        all += one;
+    }
+    EXPECT_EQ(utf8_text(all), all);
+}
+
 TEST(Text, HostNamesAreConvertedOnlyWhenTheWholeNameConverts) {
     EXPECT_EQ(host_name("\x83\x5C.TXT", TextMode::utf8), "ソ.TXT");
     EXPECT_EQ(host_name("\x83\x5C.TXT", TextMode::bytes), "\x83\x5C.TXT");
