@@ -3,6 +3,15 @@
 // FRESH-DIR is emptied (removed and made again) before each run, untimed,
 // and given copies of the files of SEED-DIR when one is named; "-" for none.
 // Output: "<best seconds> <peak RSS KiB>".
+//
+// Two commands, each after a "--" of its own, run in turn, A B A B ...,
+// RUNS times each, after one untimed run of each: a line for each, A's
+// first. Two commands compared with each other then meet the same state of
+// the machine. On a virtual machine that hands free memory back to its
+// host, a run that needs much fresh memory right after another command
+// (or after an idle pause) is slowed while the host backs that memory
+// again, a cost of the machine that falls on whichever command comes first
+// and only on one that needs more memory than the command before it freed.
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/resource.h>
@@ -15,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,11 +42,44 @@ void fresh(const std::string& dir, const std::string& seed) {
     }
 }
 
+struct Measured {
+    std::vector<char*> argv;  // the command, null-terminated
+    double best = 1e30;
+    long peak_kib = 0;
+};
+
+// One run of the command in a fresh FRESH-DIR; false when it failed.
+bool run_once(const std::string& dir, const std::string& seed, Measured& m, bool timed) {
+    if (dir != "-") fresh(dir, seed);
+    ::sync();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Progress lines are not part of what is measured against.
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, STDOUT_FILENO);
+        ::execvp(m.argv[0], m.argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage;
+    ::wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", m.argv[0], status);
+        return false;
+    }
+    if (!timed) return true;
+    if (seconds < m.best) m.best = seconds;
+    if (usage.ru_maxrss > m.peak_kib) m.peak_kib = usage.ru_maxrss;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 5 || std::string(argv[3]) != "--") {
-        std::fprintf(stderr, "usage: %s RUNS FRESH-DIR -- COMMAND ARGS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RUNS FRESH-DIR -- COMMAND ARGS... [-- COMMAND ARGS...]\n", argv[0]);
         return 2;
     }
     const int runs = std::atoi(argv[1]);
@@ -46,31 +89,26 @@ int main(int argc, char** argv) {
         seed = dir.substr(eq + 1);
         dir.resize(eq);
     }
-    double best = 1e30;
-    long peak_kib = 0;
-    for (int r = 0; r < runs; ++r) {
-        if (dir != "-") fresh(dir, seed);
-        ::sync();
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Progress lines are not part of what is measured against.
-            const int null_fd = ::open("/dev/null", O_WRONLY);
-            ::dup2(null_fd, STDOUT_FILENO);
-            ::execvp(argv[4], argv + 4);
-            _exit(127);
+    std::vector<Measured> commands(1);
+    for (int i = 4; i < argc; ++i) {
+        if (std::string(argv[i]) == "--") {
+            commands.emplace_back();
+            continue;
         }
-        int status = 0;
-        struct rusage usage;
-        ::wait4(pid, &status, 0, &usage);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "%s failed (status %d)\n", argv[4], status);
-            return 1;
-        }
-        if (seconds < best) best = seconds;
-        if (usage.ru_maxrss > peak_kib) peak_kib = usage.ru_maxrss;
+        commands.back().argv.push_back(argv[i]);
     }
-    std::printf("%.6f %ld\n", best, peak_kib);
+    if (commands.size() > 2 || commands.back().argv.empty()) {
+        std::fprintf(stderr, "usage: %s RUNS FRESH-DIR -- COMMAND ARGS... [-- COMMAND ARGS...]\n", argv[0]);
+        return 2;
+    }
+    for (Measured& m : commands) m.argv.push_back(nullptr);
+    const bool in_turn = commands.size() == 2;
+    if (in_turn)
+        for (Measured& m : commands)
+            if (!run_once(dir, seed, m, false)) return 1;
+    for (int r = 0; r < runs; ++r)
+        for (Measured& m : commands)
+            if (!run_once(dir, seed, m, true)) return 1;
+    for (const Measured& m : commands) std::printf("%.6f %ld\n", m.best, m.peak_kib);
     return 0;
 }

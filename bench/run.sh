@@ -169,13 +169,27 @@ cmd lim_many      "$out" "$varnex" limits/MANY.DAT "$out"
 # files to create).
 game=(limits/MANY.DAT cases/CASES.DAT -c stored/CG.AGK stored/BIG.BGK -c typef/CG.AGK typef/TF.BGK -c plane/CG.AGK
   plane/PL.BGK -c tiny/CG.AGK tiny/TINY.BGK stored/MAIN.DAT tiny/SMALL.DAT tiny/TINY.DAT)
-cmd unpack_one    "$out" "$tool" unpack -q -c stored/CG.AGK stored/BIG.BGK -o "$out/work"
 cmd unpack_j1     "$out" "$tool" unpack -q -j 1 "${game[@]}" -o "$out/work"
 cmd unpack_jn     "$out" "$tool" unpack -q "${game[@]}" -o "$out/work"
+cmd unpack_one    "$out" "$tool" unpack -q -c stored/CG.AGK stored/BIG.BGK -o "$out/work"
+# Eight decode-heavy containers, -j 1 against -j N. At once they take about
+# 8 x 24 MiB of fresh memory where -j 1 takes one container's again and
+# again. This virtual machine hands memory that stays free for 2 s back to
+# its host, and a program touching much of it right after a command that
+# freed a great deal (the 65,536 files of the game's unpack), or after a
+# pause, waits while the host backs it again: a bare program whose 8
+# threads touch 34 MiB each on huge pages takes 5 ms when run again at once
+# and 100-450 ms right after the game's unpack or a pause of 3 s; run first
+# after the game, it takes that cost and unpack -j 8 after it does not. So
+# the two run in turn within the round, after one untimed run of each and
+# after a command of 256 files: both meet the same machine, and the first
+# run after the game does not decide the row.
 heavy=(-c heavy/CG.AGK heavy/TF1.BGK heavy/PL1.BGK heavy/TF2.BGK heavy/PL2.BGK heavy/TF3.BGK heavy/PL3.BGK heavy/TF4.BGK
   heavy/PL4.BGK)
-cmd unpack_heavy_j1 "$out" "$tool" unpack -q -j 1 "${heavy[@]}" -o "$out/work"
-cmd unpack_heavy_jn "$out" "$tool" unpack -q "${heavy[@]}" -o "$out/work"
+# in_turn NAME-A NAME-B FRESH-DIR -- COMMAND-A... -- COMMAND-B...: two commands measured in turn.
+in_turn() { commands+=("$(printf '%q ' "$1/$2" "${@:3}")"); }
+in_turn unpack_heavy_j1 unpack_heavy_jn "$out" -- "$tool" unpack -q -j 1 "${heavy[@]}" -o "$out/work" \
+  -- "$tool" unpack -q "${heavy[@]}" -o "$out/work"
 
 # T[NAME,ROUND]: the best time of the round; R[NAME]: the highest peak RSS.
 declare -A T R
@@ -183,11 +197,21 @@ for ((round = 1; round <= rounds; round++)); do
   printf 'bench: round %d of %d:' "$round" "$rounds" >&2
   for c in "${commands[@]}"; do
     eval "words=($c)"
-    name=${words[0]}
-    printf ' %s' "$name" >&2
-    read -r t rss < <("$measure" "$runs" "${words[1]}" -- "${words[@]:2}")
-    T[$name,$round]=$t
-    if [ -z "${R[$name]:-}" ] || [ "$rss" -gt "${R[$name]}" ]; then R[$name]=$rss; fi
+    printf ' %s' "${words[0]}" >&2
+    if [ "${words[2]}" = -- ]; then
+      results=$("$measure" "$runs" "${words[1]}" "${words[@]:2}")
+    else
+      results=$("$measure" "$runs" "${words[1]}" -- "${words[@]:2}")
+    fi
+    # NAME, or NAME-A/NAME-B with a line for each.
+    IFS=/ read -r -a names <<< "${words[0]}"
+    i=0
+    while read -r t rss; do
+      name=${names[$i]}
+      i=$((i + 1))
+      T[$name,$round]=$t
+      if [ -z "${R[$name]:-}" ] || [ "$rss" -gt "${R[$name]}" ]; then R[$name]=$rss; fi
+    done <<< "$results"
   done
   printf ' arc_own' >&2
   T[arc_own,$round]=$(own_time stored/CG.AGK stored/BIG.BGK)
