@@ -109,6 +109,9 @@ public:
     // An archive pair (CTRL.xGK CONV.xGK; GR.xGK reads through the control
     // archive's directory) or a data file (FILE.DAT, its FILE.IDX found
     // beside it in any case), opened from the disk as varnex opens them.
+    // The container holds its files open until it goes: later reads read
+    // the files it listed, as they are then, even where a path has come to
+    // name another file or none.
     static Container open(const std::string& control, const std::string& conversion, Texts texts = Texts::utf8,
                           const EntryBytes& each = {}, Loads loads = Loads::every_entry);
     static Container open(const std::string& data_file, Texts texts = Texts::utf8, const EntryBytes& each = {},
@@ -143,7 +146,7 @@ public:
     // The bytes varnex writes for the entry, converted anew, or for stored
     // data its stored bytes read from the container; Error with the reason
     // when it is damaged, or when it no longer loads (the containers
-    // changed since the opening).
+    // were cut or changed in place since the opening).
     std::vector<std::uint8_t> read(const Entry& entry) const;
     // The same bytes handed to take, valid during the call only. take must
     // not call the library (the read holds its lock).

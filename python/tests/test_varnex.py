@@ -128,6 +128,22 @@ def test_stored_data_read_after_its_container_was_cut(tmp_path):
             c["LARGE.BIN"].read()
 
 
+def test_a_container_reads_the_files_it_opened(tmp_path):
+    # An open container holds its files, as an open file does: another file
+    # put under the name since (or none) does not change what it reads.
+    large = bytes(range(256)) * 80
+    index = b"LARGE".ljust(21, b" ") + b"BIN" + (0).to_bytes(4, "little") + len(large).to_bytes(4, "little")
+    (tmp_path / "MAIN.DAT").write_bytes(large)
+    (tmp_path / "MAIN.IDX").write_bytes(index)
+    with varnex.open(tmp_path / "MAIN.DAT") as c:
+        (tmp_path / "NEW.DAT").write_bytes(bytes(len(large)))
+        os.replace(tmp_path / "NEW.DAT", tmp_path / "MAIN.DAT")
+        assert c["LARGE.BIN"].read() == large
+        assert c["LARGE.BIN"].raw() == large
+        (tmp_path / "MAIN.DAT").unlink()
+        assert c["LARGE.BIN"].read() == large
+
+
 def test_paths_as_str_bytes_and_pathlike():
     pair = SAMPLES / "pair"
     listed = [as_listed(e) for e in varnex.open(str(pair / "CG.AGK"), str(pair / "STAGE.BGK"))]

@@ -128,7 +128,7 @@ struct Container::State {
     // From memory: the bytes, and the files named by the words.
     std::vector<File> held;
     MemoryFiles memory;
-    // From the disk: the host's files, kept open between loads.
+    // From the disk: the host's files, held open from the opening on.
     std::unique_ptr<InputFiles> kept;
     const InputFiles* files = nullptr;
 
@@ -276,7 +276,7 @@ Container Container::open(const std::string& control, const std::string& convers
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {control, conversion};
-    s->kept = host_files(s->text).kept_open();
+    s->kept = host_files(s->text).held_open();
     s->files = s->kept ? s->kept.get() : &host_files(s->text);
     for (const std::string& word : s->words)
         s->names.emplace_back(file_name_part(host_path(word, s->text), s->text));
@@ -287,7 +287,7 @@ Container Container::open(const std::string& data_file, Texts texts, const Entry
     auto s = std::make_unique<State>();
     s->text = mode_of(texts);
     s->words = {data_file};
-    s->kept = host_files(s->text).kept_open();
+    s->kept = host_files(s->text).held_open();
     s->files = s->kept ? s->kept.get() : &host_files(s->text);
     s->names.emplace_back(file_name_part(host_path(data_file, s->text), s->text));
     s->names.emplace_back(file_name_part(host_path(index_table_path(data_file, s->text), s->text), s->text));

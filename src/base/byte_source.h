@@ -59,6 +59,12 @@ public:
     // unchanged, so that each open gives what opening the path would. Null
     // when there is nothing to keep open (the files are these).
     virtual std::unique_ptr<InputFiles> kept_open() const { return nullptr; }
+    // The same files for a reader that holds them from its first open on,
+    // as an open container of the library does: a file stays open once
+    // opened, and each later open of its path gives that file, read as it
+    // is now (cut or rewritten in place), even where the path has come to
+    // name another file or none. Null when there is nothing to hold.
+    virtual std::unique_ptr<InputFiles> held_open() const { return nullptr; }
 };
 
 }  // namespace varnex

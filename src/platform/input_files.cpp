@@ -15,7 +15,8 @@ public:
 
     int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, text_); }
 
-    std::unique_ptr<InputFiles> kept_open() const override { return kept_input_files(text_); }
+    std::unique_ptr<InputFiles> kept_open() const override { return kept_input_files(text_, FileKeeping::while_named); }
+    std::unique_ptr<InputFiles> held_open() const override { return kept_input_files(text_, FileKeeping::held); }
 
 private:
     TextMode text_;

@@ -26,9 +26,14 @@ std::unique_ptr<ByteSource> open_input_file(std::string_view dos_path, TextMode 
 // The length of the file at a DOS text; -1 with errno.
 int64_t input_file_size(std::string_view dos_path, TextMode text);
 
-// The host's files for one run that opens them again and again, kept open
-// while their paths name them unchanged; null where the host keeps none
-// open (each open then opens the path).
-std::unique_ptr<InputFiles> kept_input_files(TextMode text);
+// How long a kept file stands for its path. while_named: while the path
+// names it unchanged (a run that opens its files again and again, as the
+// DOS tool did for each load: InputFiles::kept_open). held: from its first
+// open on, whatever the path names later (InputFiles::held_open).
+enum class FileKeeping { while_named, held };
+
+// The host's files kept open as keeping says; null where the host keeps
+// none open (each open then opens the path).
+std::unique_ptr<InputFiles> kept_input_files(TextMode text, FileKeeping keeping);
 
 }  // namespace varnex

@@ -152,6 +152,42 @@ TEST(HostFiles, KeptOpenTheyGiveWhatThePathNamesAtEachOpen) {
     ASSERT_EQ(early->read(&byte, 1), 1u);
     EXPECT_EQ(byte, 's') << "the first file, rewritten in place before its replacement";
 }
+
+// Files held open give, at each open and in their length, the file first
+// opened as it is now: changes in place are seen, a new file under the
+// path is not.
+TEST(HostFiles, HeldOpenTheyGiveTheFileFirstOpened) {
+    ScratchDir dir;
+    const std::string path = dir / "A.BIN";
+    const std::string dos_path = dir.path() + "\\A.BIN";
+    const std::unique_ptr<InputFiles> held = host_files().held_open();
+    ASSERT_NE(held, nullptr);
+    write_file(path, bytes_of("first"));
+    EXPECT_EQ(opened(*held, dos_path), "first");
+
+    struct Change {
+        const char* name;
+        void (*make)(const std::string& path);
+        const char* held_gives;
+    } changes[] = {
+        {"rewritten in place", [](const std::string& p) { write_file(p, bytes_of("second, longer")); },
+         "second, longer"},
+        {"cut short in place", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 3), 0); }, "sec"},
+        {"replaced by a rename", [](const std::string& p) {
+             write_file(p + ".new", bytes_of("third"));
+             std::filesystem::rename(p + ".new", p);
+         },
+         "sec"},
+        {"removed", [](const std::string& p) { std::filesystem::remove(p); }, "sec"},
+        {"a FIFO in its place", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "sec"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.make(path);
+        EXPECT_EQ(opened(*held, dos_path), c.held_gives);
+        EXPECT_EQ(held->size_of(dos_path), static_cast<int64_t>(std::string(c.held_gives).size()));
+    }
+}
 #endif
 
 }  // namespace

@@ -164,15 +164,17 @@ bool unchanged(const struct stat& now, const struct stat& kept) {
 // of an open, a status query of the file and a close, and opens it afresh
 // when the path no longer names it unchanged (gone, replaced, changed), so
 // that a file that disappears or changes between two loads is met as the
-// DOS tool, which opened it for each load, met it.
+// DOS tool, which opened it for each load, met it. Held files skip that
+// query: the file first opened stays what its path gives.
 class KeptFiles final : public InputFiles {
 public:
-    explicit KeptFiles(TextMode text) : text_(text) {}
+    KeptFiles(TextMode text, FileKeeping keeping) : text_(text), keeping_(keeping) {}
 
     std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
         const std::string spelled = spelled_as_given(dos_path, text_);
         for (auto k = kept_.begin(); k != kept_.end(); ++k) {
             if (k->path != spelled) continue;
+            if (keeping_ == FileKeeping::held) return std::make_unique<DescriptorSource>(k->file);
             struct stat now;
             if (::stat(spelled.c_str(), &now) == 0 && unchanged(now, k->st))
                 return std::make_unique<DescriptorSource>(k->file);
@@ -188,7 +190,17 @@ public:
         return std::make_unique<DescriptorSource>(std::move(file));
     }
 
-    int64_t size_of(std::string_view dos_path) const override { return input_file_size(dos_path, text_); }
+    int64_t size_of(std::string_view dos_path) const override {
+        // A held file's length is its own, as its reads will find it.
+        if (keeping_ == FileKeeping::held) {
+            const std::string spelled = spelled_as_given(dos_path, text_);
+            for (const Kept& k : kept_) {
+                struct stat now;
+                if (k.path == spelled && ::fstat(k.file->fd, &now) == 0) return now.st_size;
+            }
+        }
+        return input_file_size(dos_path, text_);
+    }
 
 private:
     struct Kept {
@@ -197,6 +209,7 @@ private:
         struct stat st;
     };
     TextMode text_;
+    FileKeeping keeping_;
     mutable std::vector<Kept> kept_;
 };
 
@@ -222,6 +235,8 @@ int64_t input_file_size(std::string_view dos_path, TextMode text) {
     return st.st_size;
 }
 
-std::unique_ptr<InputFiles> kept_input_files(TextMode text) { return std::make_unique<KeptFiles>(text); }
+std::unique_ptr<InputFiles> kept_input_files(TextMode text, FileKeeping keeping) {
+    return std::make_unique<KeptFiles>(text, keeping);
+}
 
 }  // namespace varnex

@@ -56,6 +56,6 @@ int64_t input_file_size(std::string_view dos_path, TextMode text) {
 }
 
 // Each load opens its file afresh, as the DOS tool did.
-std::unique_ptr<InputFiles> kept_input_files(TextMode) { return nullptr; }
+std::unique_ptr<InputFiles> kept_input_files(TextMode, FileKeeping) { return nullptr; }
 
 }  // namespace varnex
