@@ -29,9 +29,10 @@ public:
     ~Block() { reset(); }
 
     // An empty block when the heap refuses size bytes (0 or less included).
-    static Block allocate(Heap& heap, int32_t size) {
+    // advised: as heap_alloc takes it.
+    static Block allocate(Heap& heap, int32_t size, bool advised = true) {
         Block b;
-        b.data_ = static_cast<uint8_t*>(heap_alloc(heap, size));
+        b.data_ = static_cast<uint8_t*>(heap_alloc(heap, size, advised));
         if (b.data_ != nullptr) {
             b.heap_ = &heap;
             b.capacity_ = size;

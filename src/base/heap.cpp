@@ -23,16 +23,20 @@ void set_size(unsigned char* header, uint32_t size) { std::memcpy(header, &size,
 
 }  // namespace
 
-void* heap_alloc(Heap& heap, int32_t size) {
+void* heap_alloc(Heap& heap, int32_t size, bool advised) {
     if (size <= 0) return nullptr;
     const uint32_t want = static_cast<uint32_t>(size);
     if (heap.in_use > heap.budget || want > heap.budget - heap.in_use) return nullptr;
     auto* header = static_cast<unsigned char*>(std::malloc(kHeader + want));
     if (header == nullptr) return nullptr;
-    if (heap.advice != nullptr) heap.advice(header, kHeader + want);
+    if (advised && heap.advice != nullptr) heap.advice(header, kHeader + want);
     set_size(header, want);
     heap.in_use += want;
     return header + kHeader;
+}
+
+void heap_advise(const Heap& heap, void* start, size_t size) {
+    if (heap.advice != nullptr) heap.advice(start, size);
 }
 
 void heap_free(Heap& heap, void* block) {

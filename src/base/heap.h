@@ -15,8 +15,9 @@ namespace varnex {
 // Memory a run may hold in blocks at once.
 inline constexpr uint32_t kHeapBudget = 64u * 1024u * 1024u;
 
-// Told of each new block, which is about to be written from its first byte
-// on, so that the host may back it well (the platform's advise_huge_pages).
+// Told of memory about to be written from its first byte on, each new block
+// and what a caller tells of one (heap_advise), so that the host may back
+// it well (the platform's advise_huge_pages).
 using MemoryAdvice = void (*)(void* start, size_t size);
 
 // A run's heap. Blocks point at it, so it neither copies nor moves, and it
@@ -34,7 +35,14 @@ struct Heap {
 
 // A new block of size bytes, or null when size is 0 or less, when the block
 // would take the bytes in use past the budget, or when the host refuses it.
-void* heap_alloc(Heap& heap, int32_t size);
+// The advice is told of the whole block unless advised is false: a block
+// that its writer may fill only in part, which tells of what it will fill
+// itself.
+void* heap_alloc(Heap& heap, int32_t size, bool advised = true);
+
+// Tells the heap's advice of size bytes from start, memory of a block that
+// is about to be written from start on.
+void heap_advise(const Heap& heap, void* start, size_t size);
 
 // Releases a block that heap_alloc took from the same heap; null is ignored.
 void heap_free(Heap& heap, void* block);

@@ -70,18 +70,19 @@ Load convert_entry(const Reading& io, const ArchiveTables& archives, EntryStream
 Load load_archive_entry(const Reading& io, const ArchiveTables& archives, const std::string& path,
                         int32_t index) {
     DirEntry e;
+    EntryStream in(io.files);
     if (archives.shared_dir != nullptr) {
         e = dir_entry_at(archives.shared_dir, index);
+        if (e.kind == 0) return Load{};
+        if (auto why = in.open(path)) return failed_load(std::move(*why));
     } else {
-        Load directory = load_file_region(io, path, archives.dir_bytes, 0);
+        // One opening serves the directory and the data of the entry.
+        Load directory = load_file_start(io.heap, in, path, archives.dir_bytes);
         if (directory.failed()) return directory;
         e = dir_entry_at(directory.block.data(), index);
-        // The directory goes before the archive is opened for the data.
+        // The directory's block goes before the data's is taken.
+        if (e.kind == 0) return Load{};
     }
-    if (e.kind == 0) return Load{};
-
-    EntryStream in(io.files);
-    if (auto why = in.open(path)) return failed_load(std::move(*why));
     if (auto why = in.seek(e.offset)) return failed_load(std::move(*why));
     return convert_entry(io, archives, in, e);
 }

@@ -35,6 +35,14 @@ Load load_file_region(const Reading& io, const std::string& path, int32_t size, 
     return loaded(EntryResult::stored, std::move(loaded_block), size);
 }
 
+Load load_file_start(Heap& heap, EntryStream& in, const std::string& path, int32_t size) {
+    Block loaded_block = Block::allocate(heap, size);
+    if (!loaded_block) return failed_load(diagnostic_of(msg::alloc_failed));
+    if (auto why = in.open(path)) return failed_load(std::move(*why));
+    if (!read_pieces(in.input(), loaded_block.data(), size)) return failed_load(diagnostic_of(msg::region_read_failed));
+    return loaded(EntryResult::stored, std::move(loaded_block), size);
+}
+
 Load read_block(Heap& heap, ByteSource& input, int32_t size) {
     Block block = Block::allocate(heap, size);
     if (!block) return failed_load(diagnostic_of(msg::alloc_failed));

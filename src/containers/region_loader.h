@@ -7,6 +7,7 @@
 #include "base/block.h"
 #include "base/byte_source.h"
 #include "containers/entry_result.h"
+#include "containers/entry_stream.h"
 
 namespace varnex {
 
@@ -22,6 +23,11 @@ inline constexpr int32_t kMaxTransfer = 32768;
 //   "ファイルに位置付けに失敗しました"      the file cannot be positioned
 //   "ファイルの読み込みの失敗しました"      a piece comes back short
 Load load_file_region(const Reading& io, const std::string& path, int32_t size, int32_t offset);
+
+// As load_file_region from the start of the file (size 1 or more), through
+// in, which opens the file and stays open at the byte after the region for
+// the rest of the same load.
+Load load_file_start(Heap& heap, EntryStream& in, const std::string& path, int32_t size);
 
 // Reads the next size bytes of the input into a new block of the heap, as
 // stored data, or returns a failure with one line: "メモリの割り当てに失敗しま

@@ -6,6 +6,7 @@
 
 #include "base/byte_order.h"
 #include "decoders/capacity.h"
+#include "decoders/output_pages.h"
 #include "decoders/probes.h"
 #include "decoders/stream_reader.h"
 
@@ -87,10 +88,11 @@ Step plane_group(In& in, uint8_t* dst, int32_t capacity, int32_t& t) {
 }
 
 // Expands the plane stream after the header part; t is the running size.
-DecodeStatus expand_planes(ByteSource& input, uint8_t* dst, int32_t capacity, int32_t& t) {
+DecodeStatus expand_planes(ByteSource& input, OutputPages& pages, uint8_t* dst, int32_t capacity, int32_t& t) {
     StreamReader in(input);
     Step step = Step::more;
     while (step == Step::more) {
+        pages.reach(t, in.taken());
         if (in.fill(kWholePlaneGroup) >= kWholePlaneGroup) {
             WholeGroupInput group{in.cur()};
             step = plane_group(group, dst, capacity, t);
@@ -181,7 +183,9 @@ Decoded build_sprite_set(Heap& heap, ByteSource& input, uint8_t kind, int32_t st
     }
     list_block.reset();
 
-    const DecodeStatus planes = expand_planes(input, dst, capacity, t);
+    // The plane stream is the rest of the entry, after the records.
+    OutputPages pages(heap, dst, capacity, int64_t{stored_size} - int64_t{record_size} * records);
+    const DecodeStatus planes = expand_planes(input, pages, dst, capacity, t);
     if (planes != DecodeStatus::accepted) return failure(planes);
     if (t > stored_size) return {DecodeStatus::accepted, std::move(out), t};
     return failure(DecodeStatus::declined);

@@ -18,6 +18,9 @@ public:
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
+    // Bytes taken from the source and passed on: read less ready.
+    int64_t taken() const { return read_ - static_cast<int64_t>(available()); }
+
     // Bytes ready at cur().
     size_t available() const { return static_cast<size_t>(end_ - cur_); }
     const uint8_t* cur() const { return cur_; }
@@ -34,6 +37,7 @@ public:
         if (!done_) {
             const size_t got = source_.read(buf_ + have, sizeof buf_ - have);
             end_ += got;
+            read_ += static_cast<int64_t>(got);
             if (got < sizeof buf_ - have) done_ = true;
         }
         return available();
@@ -60,6 +64,7 @@ private:
     const uint8_t* cur_ = buf_;
     const uint8_t* end_ = buf_;
     bool done_ = false;
+    int64_t read_ = 0;
 };
 
 // A flag group's input taken from memory that holds the whole group (and 16

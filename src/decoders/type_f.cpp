@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decoders/capacity.h"
+#include "decoders/output_pages.h"
 #include "decoders/probes.h"
 #include "decoders/stream_reader.h"
 
@@ -138,10 +139,12 @@ Decoded expand_type_f(Heap& heap, ByteSource& input, int32_t stored_size) {
     const int32_t capacity = out.capacity();
     uint8_t* const dst = out.data();
     int32_t n = 0;
+    OutputPages pages(heap, dst, capacity, stored_size);
 
     StreamReader in(input);
     Step step = Step::more;
     while (step == Step::more) {
+        pages.reach(n, in.taken());
         if (in.fill(kWholeGroup) >= kWholeGroup) {
             if (n >= kLongestDistance && capacity - n >= kMostGroupOutput) {
                 const uint8_t* p = in.cur();

@@ -10,6 +10,7 @@
 #include "base/heap.h"
 #include "decoders/sprite_set.h"
 #include "diagnostics/messages.h"
+#include "platform/input_files.h"
 #include "support/checks.h"
 #include "support/formats.h"
 #include "support/scratch.h"
@@ -190,6 +191,34 @@ TEST_P(ArchiveEntryBothDirectories, ReadsTheLastRecordOfTheDirectory) {
     const Loaded got = load(dir / "STAGE.BGK", last);
     EXPECT_EQ(got.result, 0);
     EXPECT_EQ(got.data, plain_data(30));
+}
+
+// The host's files, with their openings counted.
+struct CountedFiles final : InputFiles {
+    std::unique_ptr<ByteSource> open(std::string_view dos_path) const override {
+        ++opens;
+        return host_files().open(dos_path);
+    }
+    int64_t size_of(std::string_view dos_path) const override { return host_files().size_of(dos_path); }
+    mutable int opens = 0;
+};
+
+// An entry's load opens its archive once, for the directory and the data
+// alike (each opening of a kept file costs a look at its path); an empty
+// record opens it for the directory alone.
+TEST_P(ArchiveEntryBothDirectories, OneOpeningServesTheDirectoryAndTheData) {
+    ArchiveWriter archive(GetParam());
+    const int stored = archive.add('Q', plain_data(30));
+    const int expanded = archive.add('F', TypeFWriter().literals(repetitive(40)).reference(16, 200).finish());
+    archive.write(dir / "STAGE.BGK");
+    for (const int index : {stored, expanded, expanded + 1}) {
+        SCOPED_TRACE(index);
+        CountedFiles files;
+        const Load got = load_archive_entry(Reading{files, heap}, tables, dir / "STAGE.BGK", index);
+        EXPECT_FALSE(got.diagnostic.has_value());
+        EXPECT_EQ(got.size, index == stored ? 30 : index == expanded ? 240 : 0);
+        EXPECT_EQ(files.opens, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, ArchiveEntryBothDirectories, ::testing::Values<int16_t>(1024, 2048),

@@ -30,5 +30,16 @@ TEST(Charset, ThreadsConvertAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The single bytes below 0x80 are themselves in UTF-8 (backslash and tilde
+// too), and the whole-text conversion, which always goes through the host's
+// tables, takes each back to its byte.
+TEST(Charset, SingleBytesBelow0x80AreAscii) {
+    for (int b = 0; b < 0x80; ++b) {
+        const std::string c(1, static_cast<char>(b));
+        EXPECT_EQ(cp932_char_to_utf8(c), c) << b;
+        EXPECT_EQ(utf8_to_cp932(c), c) << b;
+    }
+}
+
 }  // namespace
 }  // namespace varnex

@@ -47,6 +47,11 @@ private:
 // backslash and tilde, where SHIFT_JIS makes them a yen sign and an
 // overline); none when it does not convert.
 std::optional<std::string> cp932_char_to_utf8(std::string_view c) {
+    // CP932's single bytes below 0x80 are ASCII, backslash and tilde
+    // included: the names of most entries are nothing else, and two iconv
+    // calls for each of their characters cost more than the rest of a tiny
+    // entry's progress line and name.
+    if (c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80) return std::string(c);
     thread_local const Converter converter("UTF-8", "CP932");
     if (!converter.valid()) return std::nullopt;
     const iconv_t cd = converter.get();
