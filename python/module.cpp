@@ -277,7 +277,8 @@ PYBIND11_MODULE(varnex, m) {
                     if (entries[i].damaged()) damaged.append(py::cast(PyEntry{c, i}));
                 return damaged;
             },
-            "The damaged entries, as varnex-tool test lists them.")
+            "The damaged entries as the opening found them: those varnex-tool test lists, but for a read error "
+            "inside stored data of more than 4 KiB, which only that entry's read() meets.")
         .def(
             "pack",
             [](const PyContainer& c, const py::object& files) {

@@ -77,7 +77,7 @@ class Container(metaclass=_Native):
     def __getitem__(self, name: str | bytes) -> Entry:
         """The entry varnex writes under this output name, case-blind as on DOS; KeyError otherwise."""
     def test(self) -> list[Entry]:
-        """The damaged entries, as varnex-tool test lists them."""
+        """The damaged entries as the opening found them: those varnex-tool test lists, but for a read error inside stored data of more than 4 KiB, which only that entry's read() meets."""
     # Names as str, as bytes, or both.
     @overload
     def pack(self, files: Mapping[str, _Bytes]) -> dict[str, bytes]: ...

@@ -164,10 +164,13 @@ public:
     // call the library (the read holds its lock).
     void raw(const Entry& entry, const std::function<void*(std::size_t size)>& into) const;
 
-    // The damaged entries (empty when varnex converts every entry).
+    // The damaged entries as the opening found them (empty when varnex
+    // converts every entry): those varnex-tool test lists, but for a read
+    // error inside stored data of more than 4 KiB, which the opening only
+    // looked at and only that entry's read() meets.
     std::vector<Entry> test() const;
-    // True when varnex would convert the containers without a failure: no
-    // damaged entry and a palette block found.
+    // True when varnex would convert the containers without a failure, as
+    // far as the opening saw: no damaged entry and a palette block found.
     bool sound() const;
 
     // The containers rebuilt with the given files in place of (or beside)

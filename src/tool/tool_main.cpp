@@ -181,12 +181,12 @@ int run_tool(int argc, char** argv, TextMode text) {
     app.fallthrough(false);
     app.allow_extras();
 
-    CLI::App* list = app.add_subcommand("list", "One line per entry: what varnex writes for it, or why it cannot.");
+    CLI::App* list = app.add_subcommand("list", "One line per entry: what varnex writes for it, or why it cannot; stored data is only looked at.");
     list->add_option("containers", r.words, "CTRL.xGK CONV.xGK, or FILE.DAT")->required();
     list->add_flag("--json", r.json, "One JSON document on standard output (fields: varnex-tool(1)).");
     list->allow_extras();
 
-    CLI::App* test = app.add_subcommand("test", "Decodes every entry in memory; lists the damaged ones.");
+    CLI::App* test = app.add_subcommand("test", "Decodes every entry in memory and reads every byte of stored data; lists the damaged ones.");
     test->add_option("containers", r.words, "CTRL.xGK CONV.xGK, or FILE.DAT")->required();
     test->allow_extras();
 
