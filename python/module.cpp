@@ -191,16 +191,15 @@ PYBIND11_MODULE(varnex, m) {
                 // Made for the size listed while the GIL is held; another
                 // size (the containers changed) gets an object of its own.
                 const auto listed = static_cast<size_t>(entry.written_size.value_or(0));
-                py::object bytes = py::reinterpret_steal<py::object>(
-                    PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(listed)));
-                if (!bytes) throw py::error_already_set();
+                py::object bytes;
+                char* const made = empty_bytes(listed, bytes);
                 try {
                     // Expanding a large entry takes long: other threads run
                     // meanwhile. Its bytes, or stored data read from the
                     // container, go straight into the new object.
                     py::gil_scoped_release unlocked;
                     c.read_into(entry, [&](size_t size) -> void* {
-                        return size == listed ? PyBytes_AS_STRING(bytes.ptr()) : empty_bytes(size, bytes);
+                        return size == listed ? made : empty_bytes(size, bytes);
                     });
                 } catch (const varnex::Error& err) {
                     raise("DamagedEntry", err.what());

@@ -80,6 +80,14 @@ private:
     const std::map<std::string, std::vector<uint8_t>>& files_;
 };
 
+// Memory for into-style calls: the vector, sized to what is asked.
+std::function<void*(size_t)> filling(std::vector<uint8_t>& bytes) {
+    return [&bytes](size_t size) -> void* {
+        bytes.resize(size);
+        return bytes.data();
+    };
+}
+
 // count bytes of the input from its position, read straight into
 // into(count); false when they come back short.
 bool read_into_callers(ByteSource& input, size_t count, const std::function<void*(size_t)>& into) {
@@ -335,20 +343,13 @@ const Entry* Container::find(std::string_view name) const {
 
 std::vector<uint8_t> Container::read(const Entry& entry) const {
     std::vector<uint8_t> out;
-    read_into(entry, [&](size_t size) -> void* {
-        out.resize(size);
-        return out.data();
-    });
+    read_into(entry, filling(out));
     return out;
 }
 
 void Container::read(const Entry& entry, const std::function<void(std::span<const uint8_t>)>& take) const {
     std::vector<uint8_t> stored;
-    const auto into_stored = [&](size_t size) -> void* {
-        stored.resize(size);
-        return stored.data();
-    };
-    if (!state_->read_entry(entry, into_stored, take)) take(stored);
+    if (!state_->read_entry(entry, filling(stored), take)) take(stored);
 }
 
 void Container::read_into(const Entry& entry, const std::function<void*(size_t)>& into) const {
@@ -357,10 +358,7 @@ void Container::read_into(const Entry& entry, const std::function<void*(size_t)>
 
 std::vector<uint8_t> Container::raw(const Entry& entry) const {
     std::vector<uint8_t> bytes;
-    raw(entry, [&](size_t size) -> void* {
-        bytes.resize(size);
-        return bytes.data();
-    });
+    raw(entry, filling(bytes));
     return bytes;
 }
 
