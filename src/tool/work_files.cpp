@@ -64,7 +64,11 @@ bool digest_base_file(const std::string& host_path, TextMode dos, uint64_t limit
         return false;
     }
     Sha256 hash;
-    std::vector<uint8_t> piece(size_t{1} << 20);
+    // A piece that stays in the processor's cache from the read that fills
+    // it to the digest that reads it: with containers unpacked at once, a
+    // piece of 1 MiB went out to memory and back (a base digest took 10 to
+    // 15 ms where one alone takes 6), and was fresh memory besides.
+    std::vector<uint8_t> piece(size_t{128} << 10);
     int64_t read = 0;
     for (size_t got; (got = source->read(piece.data(), piece.size())) > 0; read += static_cast<int64_t>(got))
         hash.update(std::span<const uint8_t>(piece.data(), got));

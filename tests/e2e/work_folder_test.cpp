@@ -46,7 +46,7 @@ void write_game(const ScratchDir& dir, bool japanese_name = false) {
     const int bad = conv.add('Q', plain_data(10));
     conv.set_record(bad, 0, 0xFFFF00, 'Q', 100);  // past the end of the archive
     conv.add('E', sprite('E'));
-    conv.add('Q', plain_data(200, 5));
+    conv.add('Q', plain_data(300000, 5));  // a base read and digested in several pieces
     conv.write(dir / "STAGE.BGK");
 
     SharedPairWriter shared;
