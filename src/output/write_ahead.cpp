@@ -11,6 +11,12 @@ namespace {
 // put aside costs the run no more than that file.
 constexpr std::chrono::microseconds kWatchRunning{30};
 
+// How long a worker that finds no job looks for the next one before it
+// sleeps. Waking a sleeping worker costs the run's thread a system call,
+// dearer than a small file, and the run hands out small files every few
+// tens of microseconds.
+constexpr std::chrono::microseconds kLookForWork{100};
+
 bool ended_within(const AheadJob& job, std::chrono::microseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -30,15 +36,17 @@ void WriteAhead::start(std::shared_ptr<AheadJob> job, const OutputDirectory& dir
         job->done.store(false, std::memory_order_relaxed);
         job->dir = &dir;
         queue_.push_back(std::move(job));
+        wanted_.store(true, std::memory_order_relaxed);
         // Threads start as jobs come. Each wake-up is a system call on both
-        // sides, dearer than a small file: an idle thread is woken only for
-        // a few jobs at once, and a job still queued at its turn is done by
-        // the thread that waits for it.
+        // sides, dearer than a small file: a thread still looking for work
+        // takes the job unwoken, a sleeping one is woken only for a few jobs
+        // at once, and a job still queued at its turn is done by the thread
+        // that waits for it.
         if (threads_.size() < workers_ && idle_ == 0) {
             threads_.emplace_back([this] { work(); });
             return;
         }
-        if (idle_ == 0 || queue_.size() < kWakeFor) return;
+        if (idle_ == 0 || looking_ > 0 || queue_.size() < kWakeFor) return;
     }
     work_.notify_one();
 }
@@ -49,6 +57,7 @@ void WriteAhead::wait(AheadJob& job) {
         if (at->get() != &job) continue;
         const std::shared_ptr<AheadJob> mine = std::move(*at);
         queue_.erase(at);
+        wanted_.store(!queue_.empty(), std::memory_order_relaxed);
         guard.unlock();
         job.made_written = make_(*job.dir, job.bytes.get(), job.size, job.made);
         guard.lock();
@@ -89,22 +98,36 @@ void WriteAhead::stop() {
         const std::lock_guard<std::mutex> guard(lock_);
         stopping_ = true;
         queue_.clear();
+        wanted_.store(true, std::memory_order_relaxed);
     }
     work_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
     stopping_ = false;
+    wanted_.store(false, std::memory_order_relaxed);
 }
 
 void WriteAhead::work() {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
+        if (!stopping_ && queue_.empty()) {
+            ++looking_;
+            guard.unlock();
+            const auto until = std::chrono::steady_clock::now() + kLookForWork;
+            bool found = false;
+            do
+                for (int i = 0; i < 64 && !found; ++i) found = wanted_.load(std::memory_order_relaxed);
+            while (!found && std::chrono::steady_clock::now() < until);
+            guard.lock();
+            --looking_;
+        }
         ++idle_;
         work_.wait(guard, [&] { return stopping_ || !queue_.empty(); });
         --idle_;
         if (stopping_) return;
         std::shared_ptr<AheadJob> next = std::move(queue_.front());
         queue_.pop_front();
+        wanted_.store(!queue_.empty(), std::memory_order_relaxed);
         ++running_;
         guard.unlock();
         AheadJob& job = *next;

@@ -81,7 +81,11 @@ private:
     std::condition_variable done_;  // a job done, told only while one is awaited
     std::condition_variable idle_all_;  // no job running, told only while settling
     std::deque<std::shared_ptr<AheadJob>> queue_;
-    unsigned idle_ = 0;     // workers waiting for a job
+    // A job queued or the pool stopping: set under the lock, read without
+    // it by the workers looking for a job.
+    std::atomic<bool> wanted_{false};
+    unsigned looking_ = 0;  // workers looking for a job before they sleep
+    unsigned idle_ = 0;     // workers asleep until a job comes
     unsigned running_ = 0;  // jobs being run by workers
     const AheadJob* awaited_ = nullptr;
     bool settling_ = false;
