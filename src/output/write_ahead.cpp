@@ -17,11 +17,12 @@ constexpr std::chrono::microseconds kWatchRunning{30};
 // tens of microseconds.
 constexpr std::chrono::microseconds kLookForWork{100};
 
-bool ended_within(const AheadJob& job, std::chrono::microseconds limit) {
+// Whether the flag is set within the limit, watched without sleeping.
+bool set_within(const std::atomic<bool>& flag, std::chrono::microseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
         for (int i = 0; i < 64; ++i)
-            if (job.done.load(std::memory_order_acquire)) return true;
+            if (flag.load(std::memory_order_acquire)) return true;
         if (std::chrono::steady_clock::now() >= until) return false;
     }
 }
@@ -66,7 +67,7 @@ void WriteAhead::wait(AheadJob& job) {
     }
     if (job.done.load(std::memory_order_relaxed)) return;
     guard.unlock();
-    if (ended_within(job, kWatchRunning)) return;
+    if (set_within(job.done, kWatchRunning)) return;
     // Sleeping here would wait for the worker's next turn on a processor,
     // which under load comes late: the file is made here instead. The
     // worker goes on with its own copy of the job and its file is dropped
@@ -113,11 +114,7 @@ void WriteAhead::work() {
         if (!stopping_ && queue_.empty()) {
             ++looking_;
             guard.unlock();
-            const auto until = std::chrono::steady_clock::now() + kLookForWork;
-            bool found = false;
-            do
-                for (int i = 0; i < 64 && !found; ++i) found = wanted_.load(std::memory_order_relaxed);
-            while (!found && std::chrono::steady_clock::now() < until);
+            set_within(wanted_, kLookForWork);
             guard.lock();
             --looking_;
         }
