@@ -30,9 +30,9 @@ void OutputSet::start_writing(std::vector<OutputFile> files, bool arriving) {
     files_ = std::move(files);
     whole_.assign(files_.size(), !arriving);
     // A signal that ends the process removes what stands under a temporary
-    // name; the handlers must be in place before the writer's first file.
+    // name, and a file size limit is a failed write; the handlers must be in
+    // place before the writer's first file.
     install_cleanup_handlers();
-    report_file_size_limit_as_error();
     writer_ = std::thread([this] { written_ = write_all(); });
 }
 

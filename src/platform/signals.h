@@ -8,7 +8,9 @@ namespace varnex {
 
 // Handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT (and the other signals
 // whose default action ends the process), installed once, for the signals
-// that still have their default action.
+// that still have their default action. SIGXFSZ that a write of the process
+// raises at the file size limit does not end it: the write fails with EFBIG
+// and is reported as any failed write.
 void install_cleanup_handlers();
 
 // A temporary file being written, by its directory descriptor and name,
@@ -32,10 +34,6 @@ public:
     FatalSignalsHeld(const FatalSignalsHeld&) = delete;
     FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
 };
-
-// A write past the file size limit fails with EFBIG, reported as any failed
-// write, instead of ending the process by SIGXFSZ (nothing on Windows).
-void report_file_size_limit_as_error();
 
 // A terminal that the prompt put in a mode of its own, as the host's
 // keyboard knows it: restore(context) puts the terminal's settings back when

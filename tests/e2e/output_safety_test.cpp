@@ -184,18 +184,33 @@ TEST(OutputSafety, ASignalMidFileLeavesOnlyCompleteFiles) {
     }
 }
 
+// A limit inside a piece of the write cuts it short; a limit where a piece
+// ends (512-byte blocks in sh, 1,024 in bash: 32 or 64 KiB, both ends of a
+// 32 KiB piece) fails the next write outright, which raises SIGXFSZ: the
+// run reports it as a failed write and does not end by the signal.
 TEST(OutputSafety, FileSizeLimitLeavesNoPartialFile) {
-    ScratchDir dir;
-    write_control(dir);
-    ArchiveWriter conv;
-    conv.add('Q', plain_data(100));
-    conv.add('Q', plain_data(20000, 2));
-    conv.write(dir / "STAGE.BGK");
-    fs::create_directory(dir / "out");
-    PtyRun run(shell_launch("ulimit -f 8; exec \"$0\" CG.AGK STAGE.BGK out", dir.path()));
-    EXPECT_EQ(run.wait_exit(), 1);
-    EXPECT_EQ(run.err(), "varnex: OUT\\BSTAQ001: write (20000)\n");
-    EXPECT_EQ(dir.tree(), (std::vector<std::string>{"CG.AGK", "STAGE.BGK", "out/", "out/BSTAQ000"}));
+    struct Case {
+        const char* limit;
+        int32_t size;
+        const char* err;
+    } cases[] = {
+        {"8", 20000, "varnex: OUT\\BSTAQ001: write (20000)\n"},
+        {"64", 100000, "varnex: OUT\\BSTAQ001: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ScratchDir dir;
+        write_control(dir);
+        ArchiveWriter conv;
+        conv.add('Q', plain_data(100));
+        conv.add('Q', plain_data(c.size, 2));
+        conv.write(dir / "STAGE.BGK");
+        fs::create_directory(dir / "out");
+        PtyRun run(shell_launch("ulimit -f " + std::string(c.limit) + "; exec \"$0\" CG.AGK STAGE.BGK out", dir.path()));
+        EXPECT_EQ(run.wait_exit(), 1);
+        EXPECT_EQ(run.err(), c.err);
+        EXPECT_EQ(dir.tree(), (std::vector<std::string>{"CG.AGK", "STAGE.BGK", "out/", "out/BSTAQ000"}));
+    }
 }
 
 // The files are the main job: they are all written, and then the lost lines

@@ -93,6 +93,15 @@ void on_fatal_signal(int sig) {
     ::raise(sig);  // delivered when the handler returns, with the default action
 }
 
+// SIGXFSZ that a write of this process raised on reaching the file size
+// limit: the write fails with EFBIG and is reported as any failed write, as
+// on a disk that fills up. The kernel sends it as from the process itself;
+// sent by another process, it ends this one as the other signals do.
+void on_file_size_signal(int sig, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) return;
+    on_fatal_signal(sig);
+}
+
 void on_stop_signal(int sig) {
     const int saved_errno = errno;
     restore_terminal();
@@ -116,18 +125,30 @@ void on_continue(int) {
     errno = saved_errno;
 }
 
-void handle(int sig, void (*handler)(int)) {
+// sa: the handler and its flags.
+void take_over(int sig, struct sigaction sa) {
     // Only a signal left to its default action is taken over: one ignored
     // by whoever started the process stays ignored, and one that the host
     // program handles (a test harness, a fuzzer) keeps its handler.
     struct sigaction old;
     if (::sigaction(sig, nullptr, &old) != 0) return;
     if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return;
-    struct sigaction sa = {};
-    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     for (int s : kFatalSignals) sigaddset(&sa.sa_mask, s);
     ::sigaction(sig, &sa, nullptr);
+}
+
+void handle(int sig, void (*handler)(int)) {
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    take_over(sig, sa);
+}
+
+void handle(int sig, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction sa = {};
+    sa.sa_sigaction = handler;
+    sa.sa_flags = SA_SIGINFO;
+    take_over(sig, sa);
 }
 
 }  // namespace
@@ -136,7 +157,8 @@ void install_cleanup_handlers() {
     if (g_installed) return;
     g_installed = true;
     for (int sig : kFatalSignals)
-        if (sig != SIGABRT && sig != SIGTRAP && sig != SIGSYS) handle(sig, on_fatal_signal);
+        if (sig != SIGABRT && sig != SIGTRAP && sig != SIGSYS && sig != SIGXFSZ) handle(sig, on_fatal_signal);
+    handle(SIGXFSZ, on_file_size_signal);
     handle(SIGTSTP, on_stop_signal);
     handle(SIGCONT, on_continue);
 }
@@ -195,8 +217,6 @@ FatalSignalsHeld::~FatalSignalsHeld() {
     if (--g_holds > 0) return;
     ::pthread_sigmask(SIG_SETMASK, &g_before_hold, nullptr);
 }
-
-void report_file_size_limit_as_error() { ::signal(SIGXFSZ, SIG_IGN); }
 
 // Unmarked while it changes: a handler meanwhile finds no hook rather than
 // half of one.

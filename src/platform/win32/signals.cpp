@@ -66,8 +66,6 @@ void release_temporary(const char* path) {
 FatalSignalsHeld::FatalSignalsHeld() = default;
 FatalSignalsHeld::~FatalSignalsHeld() = default;
 
-void report_file_size_limit_as_error() {}
-
 void guard_terminal(const TerminalHook& hook) {
     const std::lock_guard<std::mutex> lock(g_terminal_lock);
     g_terminal = hook;
